@@ -1,0 +1,74 @@
+// The one state record and the operations that bring it to its defaults.
+#include "core/state.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+ProgramState state;
+
+namespace {
+
+void set_default_view() {
+    state.xl = -2.5;
+    state.xr = 1.5;
+    state.yb = -1.5;
+    state.yt = 1.5;
+    state.x_span = state.xr - state.xl;
+}
+
+}  // namespace
+
+void init_state() {
+    // Integer division first, then to double: 256 colours give 307.0, 16 give 19.0.
+    state.ceiling = static_cast<double>(state.ncolors / 5 + state.ncolors);
+    state.row = 0;
+    set_default_view();  // y_span stays as it is: the renderer's first row sets it
+    state.formula = 1;
+    std::strcpy(state.fractal_name, "Mandelbrot");
+    state.checked_fractal = kInitialCheckedFractal;
+    state.checked_map = kInitialCheckedMap;
+    state.checked_display = kInitialCheckedDisplay;
+    state.checked_colors = kInitialCheckedColors;
+    state.three_d = 0;
+    state.spherical = 0;
+    state.usepotential = 0;
+    state.pi = 3.141592653589793;
+    state.deg2rad = state.pi / 180;
+    state.alpha = 20.0;
+    state.beta = 10.0;
+    state.phi = 10.0;
+    update_rotation();
+}
+
+void reset_state() {
+    state.row = 0;
+    set_default_view();
+    state.y_span = state.yt - state.yb;
+    state.orbits = 0;
+    state.realdx = 0.0;
+    state.imagdy = 0.0;
+    state.three_d = 0;
+    state.usepotential = 0;
+    state.spherical = 0;
+    state.formula = 1;
+}
+
+void update_rotation() {
+    const double d = state.deg2rad;
+    state.sin_alpha = std::sin(state.alpha * d);
+    state.cos_alpha = std::cos(state.alpha * d);
+    state.sin_beta = std::sin(state.beta * d);
+    state.cos_beta = std::cos(state.beta * d);
+    state.sin_phi = std::sin(state.phi * d);
+    state.cos_phi = std::cos(state.phi * d);
+}
+
+void reload_state() {
+    state.~ProgramState();
+    new (&state) ProgramState();
+}
+
+std::int32_t image_bytes(std::int32_t width, std::int32_t height) {
+    return height * 32 * (width / 32 + 1);
+}

@@ -1,0 +1,173 @@
+// ProgramState: the one program-wide record of view, parameters, switches,
+// palette, image, renderer position and window-system handles.
+//
+// There is exactly one instance, `state`. Threads and what keeps each group
+// safe:
+//  - main thread: every window message, so the commands, the mouse, the
+//    settings dialog, painting and resizing; it writes most fields.
+//  - drawing thread: the renderer and the engine; it writes the derived
+//    geometry, the per-row copies, the engine registers and the image bytes.
+//  - colorer thread: palette entries and the cycling directions.
+//  - sleeper thread: reads hwnd_client only.
+// Fields that cross threads are Shared<T> (relaxed atomics: each value is read
+// and written whole, nothing more is promised). The image bytes and the
+// replacement of the image buffer are kept apart by the pixel exclusion
+// (DosEnterCritSec/DosExitCritSec). Fields marked "main only" or "drawing
+// only" are plain and touched by that thread alone.
+#pragma once
+
+#include <cstdint>
+
+#include "core/shared.h"
+#include "engine/complex.h"
+#include "platform/api.h"
+
+// Menu ids that init_state marks as checked (the menu resource shows them so).
+constexpr std::int32_t kInitialCheckedFractal = 2001;
+constexpr std::int32_t kInitialCheckedMap = 1410;
+constexpr std::int32_t kInitialCheckedDisplay = 1003;
+constexpr std::int32_t kInitialCheckedColors = 1101;
+
+constexpr int kPaletteSize = 256;
+
+// The escape-time engine's registers. They exist once and belong to the
+// drawing thread, except click_c, which the right click writes.
+struct EngineRegisters {
+    Complex z;
+    Complex c;
+    Complex saved_z;
+    std::int32_t period_count = 0;
+    std::int32_t period_last = 0;
+    std::int32_t period_interval = 0;
+    Complex magnet_num;
+    Complex magnet_den;
+    std::int32_t iter = 0;
+    Complex orbit_point;
+    // Passed between renderer and engine (the renderer sets the first two per row).
+    double close_threshold = 0.0;
+    std::int32_t newton_mode = 0;
+    double potential = 0.0;
+};
+
+struct ProgramState {
+    // ---- View and pixel geometry (main writes the view; drawing the derived values)
+    Shared<double> xl{0.0}, xr{0.0}, yb{0.0}, yt{0.0};
+    Shared<double> x_span{0.0}, y_span{0.0};
+    Shared<double> x_last{0.0}, y_last{0.0};
+    Shared<std::int32_t> x_last_i{0}, y_last_i{0};
+    // The renderer's per-row copy of the view for the projections (drawing only).
+    double proj_xl = 0.0, proj_xr = 0.0, proj_yb = 0.0, proj_yt = 0.0;
+    double proj_x_span = 0.0, proj_y_span = 0.0;
+
+    // ---- Iteration parameters (main writes, drawing reads per pixel)
+    Shared<std::int32_t> formula{0};
+    Shared<std::int32_t> maxiter{255};
+    Shared<double> bailout{2.0};
+    Shared<std::int32_t> inside{1};
+    Shared<double> realdx{0.0}, imagdy{0.0};
+
+    // ---- Display, colour and menu state
+    Shared<std::int32_t> show_image{1};
+    Shared<std::int32_t> orbits{0};
+    Shared<std::int32_t> cycling{0};
+    std::int32_t complemented = 0;        // main only
+    std::int32_t checked_fractal = 0;     // main only
+    std::int32_t checked_map = 0;         // main only
+    std::int32_t checked_display = 0;     // main only
+    std::int32_t checked_colors = 0;      // main only
+    // Set once while the window is created, before any worker passes its gate.
+    std::int32_t ncolors = 0;
+    // 0x00RRGGBB per pixel value; main (maps, complement), colorer and paint.
+    Shared<std::uint32_t> palette[kPaletteSize];
+
+    // ---- 3-D and sphere parameters (main writes, drawing reads)
+    Shared<std::int32_t> three_d{0};
+    Shared<std::int32_t> usepotential{0};
+    Shared<std::int32_t> autoscale{1};
+    Shared<double> ceiling{0.0};
+    Shared<std::int32_t> spherical{0};
+    Shared<std::int32_t> hemisphere{0};
+    Shared<double> radius{1.0};
+    Shared<double> alpha{0.0}, beta{0.0}, phi{0.0};   // degrees
+    Shared<double> sin_alpha{0.0}, cos_alpha{0.0};
+    Shared<double> sin_beta{0.0}, cos_beta{0.0};
+    Shared<double> sin_phi{0.0}, cos_phi{0.0};
+    Shared<double> pi{0.0};
+    Shared<double> deg2rad{0.0};
+    // The 3-D box and the sphere scales, set only by setup_projection.
+    Shared<double> bbox_xmin{0.0}, bbox_xmax{0.0}, bbox_zmin{0.0}, bbox_zmax{0.0};
+    Shared<double> bbox_x_span{0.0}, bbox_z_span{0.0};
+    Shared<double> sph_xmin{0.0}, sph_x_span{0.0}, sph_zmin{0.0}, sph_z_span{0.0};
+
+    // ---- Image and renderer position
+    // The buffer and its sizes are replaced by the main thread inside the pixel
+    // exclusion; the renderer stores pixels inside it.
+    Shared<BYTE*> image{nullptr};
+    Shared<std::int16_t> img_width{0};
+    Shared<std::int16_t> img_height{0};
+    Shared<std::int32_t> image_size{0};
+    Shared<std::int32_t> row{0};        // the next row to compute; main resets it to 0
+    std::int32_t column = 0;            // drawing only
+    std::int32_t pixel_value = 0;       // drawing only
+
+    // ---- Engine registers (drawing only) and the clicked Julia constant
+    EngineRegisters engine;
+    Shared<Complex> click_c{Complex{}};  // written whole by the right click
+
+    // ---- Texts (main only)
+    char app_name[64] = {};
+    char fractal_name[40] = {};
+    char title_text[100] = {};
+
+    // ---- Window-system handles (made by start-up on the main thread before the
+    // workers start; the drawing thread uses hps_client and draw_hmq)
+    HAB hab = 0;
+    HWND hwnd_frame = 0;
+    Shared<HWND> hwnd_client{0};
+    HWND hwnd_menu = 0;
+    HPS hps_client = 0;
+    HDC hdc_mem = 0;
+    HPS hps_mem = 0;
+    HBITMAP hbm_image = 0;
+    BITMAPINFO2* bmi = nullptr;
+    ULONG bmi_size = 0;
+    BITMAPINFOHEADER2 image_header;
+    Shared<HMQ> draw_hmq{0};
+    TID tid_draw = 0, tid_sleeper = 0, tid_colorer = 0;
+    HMTX sem_startup = 0, sem_sleeper = 0, sem_colorer = 0;
+    LONG caps[256] = {};
+    QMSG draw_qmsg;                      // drawing only
+
+    // ---- Zoom box (main only)
+    std::int32_t dragging = 0;
+    POINTL box_anchor, box_corner;
+
+    // ---- Viewed BMP file (main only)
+    HPS hps_view = 0;
+    HDC hdc_view = 0;
+    HBITMAP hbm_view = 0;
+    BYTE* view_file = nullptr;
+    BYTE* view_header = nullptr;
+    BYTE* view_bits = nullptr;
+    std::int16_t view_cx = 0, view_cy = 0;
+
+    // ---- Cycling directions, 0 rising and 1 falling (colorer only)
+    std::int32_t cycle_dir_r[kPaletteSize] = {};
+    std::int32_t cycle_dir_g[kPaletteSize] = {};
+    std::int32_t cycle_dir_b[kPaletteSize] = {};
+};
+
+extern ProgramState state;
+
+// Puts the record into its start-up state; ncolors must be known.
+void init_state();
+// The state part of the Reset command: default view, no orbits, no
+// perturbation, flat Mandelbrot from row 0. Keeps everything else.
+void reset_state();
+// Recomputes the rotation table from alpha, beta, phi and deg2rad.
+void update_rotation();
+// Returns every field to its load value (for tests that need a fresh record).
+void reload_state();
+
+// image_size for an image of the given sizes: height x floor((width + 32) / 32) x 32.
+std::int32_t image_bytes(std::int32_t width, std::int32_t height);
