@@ -1,0 +1,123 @@
+// Turns the program's map names into files: case-insensitive file names in
+// the current directory, then the maps shipped with the program.
+#include "colour/map_paths.h"
+
+#include <algorithm>
+#include <string_view>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+bool is_regular(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);  // follows links; false on any error
+}
+
+// In dir (empty: the current directory), the regular file called leaf, or one
+// whose name equals leaf without regard to case. Empty when there is none.
+fs::path match_in_directory(const fs::path& dir, const std::string& leaf) {
+    const fs::path exact = dir / leaf;
+    if (is_regular(exact)) {
+        return exact;
+    }
+    std::error_code ec;
+    fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
+    if (ec) {
+        return {};
+    }
+    std::string best;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) {
+            break;
+        }
+        std::string candidate = it->path().filename().string();
+        if (same_ignoring_case(candidate, leaf) && is_regular(it->path()) &&
+            (best.empty() || candidate < best)) {
+            best = std::move(candidate);
+        }
+    }
+    return best.empty() ? fs::path() : dir / best;
+}
+
+fs::path executable_dir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+// A CMake build tree has CMakeCache.txt at its top; our programs sit at most
+// two levels below it (tests/, tools/).
+bool in_build_tree(const fs::path& exe_dir) {
+    fs::path dir = exe_dir;
+    for (int level = 0; level < 3 && !dir.empty(); ++level) {
+        if (is_regular(dir / "CMakeCache.txt")) {
+            return true;
+        }
+        if (dir == dir.parent_path()) {
+            break;
+        }
+        dir = dir.parent_path();
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<fs::path> shipped_map_dirs() {
+    std::vector<fs::path> dirs;
+    const fs::path exe_dir = executable_dir();
+    if (!exe_dir.empty()) {
+        dirs.push_back(exe_dir / ".." / "share" / "quorva" / "maps");
+    }
+#ifdef QUORVA_SOURCE_MAPS
+    // Run from the build, the maps beside the sources are the current ones,
+    // even where an older installation exists.
+    if (!exe_dir.empty() && in_build_tree(exe_dir)) {
+        dirs.emplace_back(QUORVA_SOURCE_MAPS);
+    }
+#endif
+#ifdef QUORVA_DATADIR
+    dirs.push_back(fs::path(QUORVA_DATADIR) / "maps");
+#endif
+#ifdef QUORVA_SOURCE_MAPS
+    dirs.emplace_back(QUORVA_SOURCE_MAPS);
+#endif
+    return dirs;
+}
+
+fs::path find_map_file(const char* name) {
+    if (name == nullptr) {
+        return {};
+    }
+    std::string native(name);
+    std::replace(native.begin(), native.end(), '\\', '/');
+    const fs::path path(native);
+    const std::string leaf = path.filename().string();
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+        return {};
+    }
+    if (fs::path found = match_in_directory(path.parent_path(), leaf); !found.empty()) {
+        return found;
+    }
+    if (path.is_absolute()) {
+        return {};  // a name that says where it is means that file only
+    }
+    for (const fs::path& dir : shipped_map_dirs()) {
+        if (fs::path found = match_in_directory(dir, leaf); !found.empty()) {
+            return found;
+        }
+    }
+    return {};
+}

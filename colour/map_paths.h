@@ -1,0 +1,31 @@
+// Finding a palette map file on this system from the name the program uses.
+//
+// The program names its maps like ".\default.map": relative to the current
+// directory, "\" between the parts, and written in whatever case (start-up
+// says ".\DEFAULT.MAP"). On a case-sensitive file system we match the file
+// name without regard to case. A user who starts the program in a directory
+// without maps still gets real colours: a relative name that the current
+// directory does not hold is looked up among the maps shipped with the program.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The regular file that `name` stands for, or an empty path when there is none:
+//  1. "\" and "/" both separate the parts; the directory part is taken as
+//     written, the last part (the file name) is matched regardless of ASCII
+//     case. A file of exactly that name wins; among several that differ only
+//     in case, the one whose name sorts first.
+//  2. When that finds nothing and the name is relative, only its file name is
+//     looked up in the shipped map directories, in the order of
+//     shipped_map_dirs(), so no name reaches outside them.
+// Directories, devices and pipes are never chosen.
+std::filesystem::path find_map_file(const char* name);
+
+// The directories that may hold the shipped maps, most preferred first:
+// <executable's directory>/../share/quorva/maps (an installed program, wherever
+// it was installed); the source tree's maps/ when the executable lies in a
+// build tree; the data directory chosen at build time; the source tree's maps/.
+// Some of them may not exist.
+std::vector<std::filesystem::path> shipped_map_dirs();

@@ -1,0 +1,150 @@
+// Reading palette map files, the random fallback and complementing.
+//
+// Files are read with the standard library, a character at a time through a
+// filebuf, so a file of any content is just a stream of bytes: at most
+// `count` lines of at most 89 characters are ever looked at.
+#include "colour/palette_maps.h"
+
+#include <fstream>
+#include <string_view>
+
+#include "colour/map_paths.h"
+#include "colour/palette_lock.h"
+#include "colour/random_generator.h"
+#include "core/state.h"
+
+namespace {
+
+constexpr int kMaxLineChars = 89;
+constexpr int kEof = std::char_traits<char>::eof();
+
+// The next character of a map file as a text-mode read gives it: CR LF
+// comes as one LF.
+int next_text_char(std::filebuf& file) {
+    const int c = file.sbumpc();
+    if (c == '\r' && file.sgetc() == '\n') {
+        file.sbumpc();
+        return '\n';
+    }
+    return c;
+}
+
+// The next line, up to and including its LF but never more than 89
+// characters. Returns its length, 0 when nothing could be read.
+int read_line(std::filebuf& file, char (&line)[kMaxLineChars]) {
+    int length = 0;
+    while (length < kMaxLineChars) {
+        const int c = next_text_char(file);
+        if (c == kEof) {
+            break;
+        }
+        line[length++] = static_cast<char>(c);
+        if (c == '\n') {
+            break;
+        }
+    }
+    return length;
+}
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Converts up to three leading integers of text into values and returns how
+// many it converted. A number whose digits do not fit in 32 bits wraps modulo
+// 2^32; since 2^32 is a multiple of 256, the low 8 bits we keep are those of
+// the number as written.
+int scan_integers(std::string_view text, std::uint32_t (&values)[3]) {
+    std::size_t pos = 0;
+    int converted = 0;
+    while (converted < 3) {
+        while (pos < text.size() && is_space(text[pos])) {
+            ++pos;
+        }
+        bool negative = false;
+        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+            negative = text[pos] == '-';
+            ++pos;
+        }
+        if (pos >= text.size() || !is_digit(text[pos])) {
+            break;
+        }
+        std::uint32_t value = 0;
+        while (pos < text.size() && is_digit(text[pos])) {
+            value = value * 10u + static_cast<std::uint32_t>(text[pos] - '0');
+            ++pos;
+        }
+        values[converted++] = negative ? 0u - value : value;
+    }
+    return converted;
+}
+
+void fill_random_palette(Shared<std::uint32_t>* entries, std::int32_t count) {
+    if (count <= 0) {
+        return;
+    }
+    entries[0] = 0;
+    for (std::int32_t i = 1; i < count; ++i) {
+        const std::uint32_t green = random_draw() & 0xFFu;
+        const std::uint32_t red = random_draw() & 0xFFu;
+        const std::uint32_t blue = random_draw() & 0xFFu;
+        entries[i] = (red << 16) | (green << 8) | blue;
+    }
+}
+
+}  // namespace
+
+std::int32_t read_map_file(const char* name, Shared<std::uint32_t>* entries, std::int32_t count) {
+    const std::filesystem::path path = find_map_file(name);
+    if (path.empty()) {
+        return 1;
+    }
+    std::filebuf file;
+    if (file.open(path, std::ios::in | std::ios::binary) == nullptr) {
+        return 1;
+    }
+    char line[kMaxLineChars];
+    for (std::int32_t k = 0; k < count; ++k) {
+        const int length = read_line(file, line);
+        if (length == 0) {
+            return 1;  // end of file (or a read error) before count lines
+        }
+        // A NUL, like any other character that is neither blank, sign nor
+        // digit, ends the scan.
+        const std::string_view text(line, static_cast<std::size_t>(length));
+        std::uint32_t rgb[3];
+        if (scan_integers(text, rgb) < 3) {
+            return 1;
+        }
+        entries[k] = ((rgb[0] & 0xFFu) << 16) | ((rgb[1] & 0xFFu) << 8) | (rgb[2] & 0xFFu);
+    }
+    return 0;
+}
+
+std::int32_t load_palette_map(const char* name, Shared<std::uint32_t>* entries,
+                              std::int32_t count) {
+    if (read_map_file(name, entries, count) == 0) {
+        return 0;
+    }
+    fill_random_palette(entries, count);
+    return count;
+}
+
+void select_map(const char* name) {
+    std::lock_guard<std::mutex> hold(palette_lock());
+    state.complemented = 0;
+    load_palette_map(name, state.palette, palette_entries_used());
+}
+
+void complement_palette() {
+    std::lock_guard<std::mutex> hold(palette_lock());
+    state.complemented = 1 - state.complemented;
+    const std::int32_t used = palette_entries_used();
+    for (std::int32_t i = 1; i < used; ++i) {
+        state.palette[i] = ~state.palette[i].load() & 0xFFFFFFu;
+    }
+}
