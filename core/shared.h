@@ -20,6 +20,12 @@ public:
     T load() const noexcept { return value_.load(std::memory_order_relaxed); }
     void store(T v) noexcept { value_.store(v, std::memory_order_relaxed); }
 
+    // Stores desired only if the field still holds expected; true when it did.
+    // The renderer's row end uses it so that a restart made meanwhile is kept.
+    bool compare_and_set(T expected, T desired) noexcept {
+        return value_.compare_exchange_strong(expected, desired, std::memory_order_relaxed);
+    }
+
     operator T() const noexcept { return load(); }  // NOLINT: used like the plain field
     Shared& operator=(T v) noexcept {
         store(v);

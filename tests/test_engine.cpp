@@ -1,0 +1,332 @@
+// The escape-time engine: the outcomes of a point, the periodicity test, the
+// orbit drawing, and points that must neither trap nor hang.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "core/state.h"
+#include "engine/engine.h"
+#include "platform/api.h"
+#include "platform/surface.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Half a pixel of the default view at 640 x 480, as the renderer sets it.
+constexpr double kThreshold = 4.0 / (2 * 639.0);
+constexpr double kCeiling = 307.0;   // init_state with 256 colours
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reload_state();
+        state.ncolors = 256;
+        init_state();
+        state.engine.close_threshold = kThreshold;
+        state.engine.newton_mode = 0;
+    }
+};
+
+// Formula 1 through the engine's tests; the iterates of these points are
+// small integers, so their escape counts are exact.
+struct OutcomeCase {
+    const char* what;
+    double x, y;
+    std::int32_t result, iter;
+    double potential = kCeiling;
+    std::int32_t maxiter = 255;
+    double bailout = 2.0;
+    std::int32_t inside = 1;
+    std::int32_t ncolors = 256;
+    std::int32_t usepotential = 0;
+    std::int32_t newton_mode = 0;
+    double close_threshold = kThreshold;
+};
+
+TEST_F(EngineTest, OutcomesOfAPoint) {
+    const OutcomeCase cases[] = {
+        {"origin: third iterate at the origin, inside at the first check", 0, 0, 1, 3},
+        {"escape at the first iteration", 3, 0, 1, 1},
+        {"1, 2, 5: escape at 3", 1, 0, 3, 3},
+        {"escape after exactly ncolors iterations gives 0", 1, 0, 0, 3, kCeiling, 255, 2.0, 1, 3},
+        {"escape on the last allowed iteration", 1, 0, 3, 3, kCeiling, 3},
+        {"one iteration short of the escape", 1, 0, 1, 2, kCeiling, 2},
+        {"|z| equal to bailout does not escape", 2, 0, 2, 2},
+        {"|z| = 5 = bailout does not escape", 1, 0, 4, 4, kCeiling, 255, 5.0},
+        {"-2, 2, 2, ...: never escapes, a cycle at the check after 18", -2, 0, 1, 18},
+        {"maxiter 0", 0.3, 0.2, 7, 0, kCeiling, 0, 2.0, 7},
+        {"negative maxiter", 5, 5, 7, 0, kCeiling, -4, 2.0, 7},
+        {"inside beyond the palette is returned as stored", 0, 0, 1000, 3, kCeiling, 255, 2.0, 1000},
+        {"negative bailout: escape at the first iteration", 0, 0, 1, 1, kCeiling, 255, -1.0},
+        {"negative bailout, one colour", 0.1, 0.1, 0, 1, kCeiling, 255, -1.0, 1, 1},
+        {"potential mode: escape gives 0 and height ncolors", 3, 0, 0, 1, 256.0, 255, 2.0, 1, 256, 1},
+        {"potential mode, 16 colours", 1, 0, 0, 3, 16.0, 255, 2.0, 1, 16, 1},
+        {"potential mode: no periodicity test, inside at maxiter", 0, 0, 1, 255, kCeiling, 255, 2.0, 1, 256,
+         1},
+        {"potential mode: a cycle runs to maxiter", -2, 0, 1, 255, kCeiling, 255, 2.0, 1, 256, 1},
+        {"potential mode, negative bailout", 0, 0, 0, 1, 256.0, 255, -1.0, 1, 256, 1},
+        {"Newton mode: no periodicity test", 0, 0, 1, 255, kCeiling, 255, 2.0, 1, 256, 0, 1, 0.0},
+        {"Newton mode: no escape however large z grows", 3, 0, 1, 255, kCeiling, 255, 2.0, 1, 256, 0, 1,
+         0.0},
+        {"threshold 0: nothing is ever close", 0, 0, 1, 255, kCeiling, 255, 2.0, 1, 256, 0, 0, 0.0},
+        {"negative threshold", 0, 0, 1, 255, kCeiling, 255, 2.0, 1, 256, 0, 0, -1.0},
+        {"no colour count yet: 0, not a division by zero", 1, 0, 0, 3, kCeiling, 255, 2.0, 1, 0},
+        {"not a number never escapes", kNaN, 0, 1, 255},
+        {"an infinite parameter escapes at once", kInf, 0, 1, 1},
+        {"(inf, inf): the modulus is NaN, no escape", kInf, kInf, 1, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.maxiter = c.maxiter;
+        state.bailout = c.bailout;
+        state.inside = c.inside;
+        state.ncolors = c.ncolors;
+        state.usepotential = c.usepotential;
+        state.engine.newton_mode = c.newton_mode;
+        state.engine.close_threshold = c.close_threshold;
+        state.engine.potential = -1.0;
+        EXPECT_EQ(iterate_point(c.x, c.y, 1), c.result);
+        EXPECT_EQ(state.engine.iter, c.iter);
+        EXPECT_EQ(state.engine.potential, c.potential);
+    }
+}
+
+TEST_F(EngineTest, NewtonAndPotentialModesNeverRunThePeriodicityTest) {
+    // A check that ran on a point that is never close would count, double the
+    // interval and move saved_z; here the registers stay as reset.
+    const struct {
+        const char* what;
+        std::int32_t formula;
+        double x, y;
+        std::int32_t newton_mode, usepotential;
+    } cases[] = {
+        {"Newton mode: z = 0 turns NaN and never converges", 3, 0, 0, 1, 0},
+        {"potential mode: a point that stays at -1, 0", 1, -1, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.engine.newton_mode = c.newton_mode;
+        state.usepotential = c.usepotential;
+        EXPECT_EQ(iterate_point(c.x, c.y, c.formula), 1);
+        EXPECT_EQ(state.engine.iter, 255);
+        EXPECT_EQ(state.engine.period_interval, 3);
+        EXPECT_EQ(state.engine.period_count, 1);
+    }
+}
+
+TEST_F(EngineTest, SetUpReadsThePerturbation) {
+    // Formula 1 starts at the perturbation: from z0 = 1 with c = 1 the
+    // iterates are 2, 5, so the escape moves from 3 to 2.
+    state.realdx = 1.0;
+    EXPECT_EQ(iterate_point(1, 0, 1), 2);
+    state.realdx = 0.0;
+    EXPECT_EQ(iterate_point(1, 0, 1), 3);
+}
+
+TEST_F(EngineTest, UnknownFormulaIsInside) {
+    state.inside = 9;
+    for (const std::int32_t f : {0, 10, -1, INT_MIN, INT_MAX}) {
+        state.engine.potential = -1.0;
+        EXPECT_EQ(iterate_point(0.5, 0.5, f), 9) << f;
+        EXPECT_EQ(state.engine.iter, 0);
+        EXPECT_EQ(state.engine.potential, kCeiling);
+    }
+}
+
+// A point that never comes close is checked after iterations 3, 6, 9, 12
+// (where the interval becomes 6), 18 ... 54 (12), 60, 72 ... 204 (24), 216, 240.
+TEST_F(EngineTest, PeriodicityScheduleDoublesTheInterval) {
+    EngineRegisters& e = state.engine;
+    periodicity_reset();
+    EXPECT_EQ(e.period_interval, 3);
+    std::vector<int> checks;
+    for (int iter = 1; iter <= 240; ++iter) {
+        if (iter % e.period_interval != 0) continue;
+        e.z = make(100.0 + iter, 0);   // never near the saved iterate
+        EXPECT_EQ(periodicity_check(), 0);
+        checks.push_back(iter);
+    }
+    const std::vector<int> expected = {3,  6,  9,   12,  18,  24,  30,  36,  42,  48,  54,  60, 72,
+                                       84, 96, 108, 120, 132, 144, 156, 168, 180, 192, 204, 216, 240};
+    EXPECT_EQ(checks, expected);
+    EXPECT_EQ(e.period_interval, 24);
+}
+
+TEST_F(EngineTest, PeriodicityNeedsTwoApproachesTheSameCountApart) {
+    const Complex far{1, 0}, near{0, 0};   // saved_z stays (0, 0) for four checks
+    const struct {
+        const char* what;
+        std::vector<Complex> z;
+        std::vector<std::int32_t> found;
+    } cases[] = {
+        {"close at the first check: both counts 1", {near}, {1}},
+        {"one apart, then one apart", {far, near, far, near}, {0, 0, 0, 1}},
+        {"two apart, then one apart, then one apart", {far, near, near, near}, {0, 0, 0, 1}},
+        {"far only", {far, far, far}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        periodicity_reset();
+        std::vector<std::int32_t> found;
+        for (const Complex z : c.z) {
+            state.engine.z = z;
+            found.push_back(periodicity_check() != 0 ? 1 : 0);
+        }
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(state.engine.saved_z.re, 0.0);
+    }
+}
+
+TEST(OrbitCoordinateTest, TruncatesToTheLow32BitsOf64) {
+    const struct {
+        double v;
+        LONG coordinate;
+    } cases[] = {
+        {0.0, 0},
+        {3.99, 3},
+        {-3.99, -3},
+        {-0.5, 0},
+        {2147483647.0, INT_MAX},
+        {2147483648.0, INT_MIN},
+        {4294967296.0 + 5.0, 5},
+        {-4294967296.0 - 5.0, -5},
+        {0x1p62 + 7.0 * 0x1p32, 0},
+        {-0x1p63, 0},           // INT64_MIN fits; its low 32 bits are 0
+        {-0x1p63 + 0x1p11, 2048},
+        {0x1p63, 0},            // does not fit
+        {1e300, 0},
+        {-1e300, 0},
+        {kInf, 0},
+        {-kInf, 0},
+        {kNaN, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(orbit_coordinate(c.v), c.coordinate) << c.v;
+}
+
+// Orbit drawing into a 100 x 100 window that shows [-2, 2] x [-2, 2].
+class OrbitTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        hps_ = gpi_create_surface_ps(100, 100, &graphics_);
+        ASSERT_NE(hps_, 0u);
+        // Colour i shows as 0x000100 * i + 0x10000, never black.
+        LONG table[256];
+        for (int i = 0; i < 256; ++i) table[i] = 0x10000 + 0x100 * i;
+        ASSERT_TRUE(GpiCreateLogColorTable(hps_, 0, LCOLF_CONSECRGB, 0, 256, table));
+        state.hps_client = hps_;
+        state.orbits = 1;
+        state.xl = -2.0;
+        state.x_span = 4.0;
+        state.yt = 2.0;
+        state.y_span = 4.0;
+        state.y_last = 99.0;
+        state.x_last_i = 99;
+    }
+    void TearDown() override { gpi_release_window_ps(hps_); }
+
+    std::vector<std::pair<int, int>> lit() const {
+        std::vector<std::pair<int, int>> points;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (graphics_->surface.pel(x, y) != 0) points.emplace_back(x, y);
+        return points;
+    }
+    std::uint32_t colour(int x, int y) const { return graphics_->surface.pel(x, y); }
+
+    HPS hps_ = 0;
+    std::shared_ptr<WindowGraphics> graphics_;
+};
+
+TEST_F(OrbitTest, DrawsIteratesFromTheSecondOn) {
+    // c = -1: -1, 0, -1, 0, -1, 0 for maxiter 6. -1 is column 24.75 -> 24,
+    // 0 is column 49.5 -> 49; both on row (0 - 2) / 4 * 99 + 99 = 49.5 -> 49.
+    state.maxiter = 6;
+    EXPECT_EQ(iterate_point(-1, 0, 1), 1);
+    const std::vector<std::pair<int, int>> expected = {{24, 49}, {49, 49}};
+    EXPECT_EQ(lit(), expected);
+    EXPECT_EQ(colour(49, 49), 0x10000u + 0x100 * 5);   // iterate 6, drawn with iter 5
+    EXPECT_EQ(colour(24, 49), 0x10000u + 0x100 * 4);   // iterate 5
+    EXPECT_EQ(state.engine.orbit_point.re, 0.0);
+    EXPECT_EQ(state.engine.orbit_point.im, 0.0);
+}
+
+TEST_F(OrbitTest, RowsCountFromTheBottom) {
+    // Formula 6 with click_c = i from z0 = 0: i (not drawn), -1 + i, -i.
+    state.click_c = make(0, 1);
+    state.maxiter = 3;
+    iterate_point(0, 0, 6);
+    // -1 + i: column 24.75 -> 24, row (1 - 2) / 4 * 99 + 99 = 74.25 -> 74;
+    // -i: column 49.5 -> 49, row (-1 - 2) / 4 * 99 + 99 = 24.75 -> 24.
+    const std::vector<std::pair<int, int>> expected = {{49, 24}, {24, 74}};
+    EXPECT_EQ(lit(), expected);
+}
+
+TEST_F(OrbitTest, NothingDrawnForOneIterationOrNone) {
+    for (const std::int32_t maxiter : {1, 0, -3}) {
+        state.maxiter = maxiter;
+        iterate_point(-1, 0, 1);
+        iterate_point(0.1, 0.1, 4);
+    }
+    EXPECT_TRUE(lit().empty());
+}
+
+TEST_F(OrbitTest, NotANumberIsDrawnAtTheOrigin) {
+    state.maxiter = 2;
+    iterate_point(kNaN, 0, 1);
+    const std::vector<std::pair<int, int>> expected = {{0, 0}};
+    EXPECT_EQ(lit(), expected);
+}
+
+// Every formula and mode on inputs that overflow, divide by zero or are not
+// numbers: a result that is inside or a palette index, at most maxiter
+// iterations, and the same result again. Runs under the sanitizers too.
+TEST_F(EngineTest, NeverTrapsOrHangs) {
+    std::shared_ptr<WindowGraphics> graphics;
+    const HPS hps = gpi_create_surface_ps(16, 16, &graphics);
+    state.hps_client = hps;
+    state.xl = -2.0;
+    state.x_span = 4.0;
+    state.yt = 2.0;
+    state.y_span = 4.0;
+    state.y_last = 15.0;
+    state.x_last_i = 15;
+    const double coords[] = {0.0, -0.0, 1.0, -1.0, 0.75, -0.25, 1e-310, 1e154, -1e308, 1.7976931348623157e308,
+                             kInf, -kInf, kNaN};
+    const double bailouts[] = {2.0, -1.0, 0.0, 1e300, kInf, kNaN};
+    const double perturbations[][2] = {{0, 0}, {0.5, 0.5}, {3, 0}, {1e300, -1e300}, {kNaN, kInf}};
+    const std::int32_t maxiters[] = {40, 0, -1};
+    state.inside = 99;
+    state.click_c = make(1e200, kNaN);
+    for (const std::int32_t formula : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 10})
+        for (const double bailout : bailouts)
+            for (const auto& p : perturbations)
+                for (const std::int32_t maxiter : maxiters)
+                    for (const int mode : {0, 1, 2, 3}) {
+                        state.bailout = bailout;
+                        state.realdx = p[0];
+                        state.imagdy = p[1];
+                        state.maxiter = maxiter;
+                        state.usepotential = mode == 1;
+                        state.engine.newton_mode = mode == 2;
+                        state.orbits = mode == 3;
+                        for (const double x : coords)
+                            for (const double y : coords) {
+                                const std::int32_t r = iterate_point(x, y, formula);
+                                const std::int32_t iter = state.engine.iter;
+                                ASSERT_TRUE(r == 99 || (r >= 0 && r < 256)) << formula << " " << x << " " << y;
+                                ASSERT_LE(iter, std::max(maxiter, 0));
+                                ASSERT_EQ(iterate_point(x, y, formula), r);
+                                ASSERT_EQ(state.engine.iter, iter);
+                            }
+                    }
+    gpi_release_window_ps(hps);
+}
+
+}  // namespace
