@@ -26,6 +26,14 @@ constexpr APIRET ERROR_NOT_OWNER = 288;
 constexpr APIRET ERROR_SEM_OWNER_DIED = 105;
 constexpr APIRET ERROR_TIMEOUT = 640;
 constexpr APIRET ERROR_INVALID_THREADID = 309;
+constexpr APIRET ERROR_TOO_MANY_THREADS = 164;
+constexpr APIRET ERROR_THREAD_NOT_TERMINATED = 294;
+constexpr APIRET ERROR_INVALID_PCLASS = 307;
+constexpr APIRET ERROR_INVALID_SCOPE = 308;
+constexpr APIRET ERROR_SEM_NOT_FOUND = 187;
+constexpr APIRET ERROR_TOO_MANY_SEM_REQUESTS = 291;
+constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
+constexpr APIRET ERROR_FILE_TOO_LARGE = 223;  // ours: a size that a ULONG cannot hold
 
 // ---- Threads ----------------------------------------------------------------
 using PFNTHREAD = void (*)(ULONG ulThreadArg);
