@@ -1,0 +1,54 @@
+// The geometry of the 3-D height surface and of the sphere picture.
+//
+// A computed point becomes a point in space, is rotated (and for the sphere
+// first wrapped around the sphere), and is seen orthographically: its X gives
+// the image column, its Z the row, and its Y is the depth, which only the
+// sphere's far-side test looks at. The renderer calls everything here on the
+// drawing thread; setup_projection runs on the main thread when the settings
+// dialog's OK is pressed.
+//
+// Every formula is evaluated in doubles exactly as written, left to right, so
+// a picture comes out the same on every build; nothing is folded into a
+// precomputed matrix.
+#pragma once
+
+#include <cstdint>
+
+struct Point3 {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// The conversion every pixel projection ends with: toward zero to a signed
+// 64-bit integer, of which the low 32 bits are the result. A value that is not
+// finite or does not fit in 64 bits gives 0; values between -1 and 1 give 0.
+std::int32_t truncate_to_pixel(double v);
+
+// (x, y, z) turned by Rx(alpha) . Ry(beta) . Rz(phi), from the rotation table
+// in `state` as update_rotation left it (the angles themselves are not read).
+Point3 rotate_point(double x, double y, double z);
+
+// The projection-view point (x, y) with height h laid on the sphere of
+// `radius`: longitude from the column across the per-row view copy (180 or 360
+// degrees as `hemisphere` says), latitude from the row (180 degrees). The front
+// point, longitude and latitude 0 with h = 0, is (0, -radius, 0).
+Point3 sphere_point(double x, double y, double h);
+
+// Image column or row of a projected X or Z: (value - lower edge) x last index
+// / span, then truncate_to_pixel. view_*: against the view (xl, yb, x_span,
+// y_span); bbox_*: against the 3-D box; sphere_*: against the sphere scales.
+std::int32_t view_column(double X);
+std::int32_t view_row(double Z);
+std::int32_t bbox_column(double X);
+std::int32_t bbox_row(double Z);
+std::int32_t sphere_column(double X);
+std::int32_t sphere_row(double Z);
+
+// The settings dialog's OK: with 3-D off nothing happens. Otherwise the
+// rotation table is rebuilt from the angles, and then either the box of the
+// surface (sphere off: the rotated corners of the view box from height 0 to
+// the top height) or the sphere scales (sphere on: `radius` from the view's
+// width, which replaces the typed radius, and a picture 2.6 radii high at the
+// image's aspect ratio) are computed.
+void setup_projection();

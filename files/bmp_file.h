@@ -1,0 +1,59 @@
+// The BMP file the program writes, laid out in memory, and a writer that puts
+// such bytes into a new file.
+//
+// The layout: a 14-byte file header, the 64-byte information header of the
+// 2.0 bitmap format, a colour table of 4 bytes (blue, green, red, 0) per
+// colour, and the image's bytes as they lie in memory: img_height rows of
+// img_width palette indices, bottom row first, padded with zero bytes to
+// image_size, the size of the image allocation. All numbers little-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/shared.h"
+
+// Combined size of the two headers, and of the information header alone.
+constexpr std::uint32_t kBmpHeadersBytes = 78;
+constexpr std::uint32_t kBmpInfoHeaderBytes = 64;
+
+// 78 + 4 x ncolors + image_size.
+std::uint64_t bmp_file_bytes(std::int32_t ncolors, std::int32_t image_size);
+
+// The two headers and the colour table, 78 + 4 x ncolors bytes: everything of
+// the file before the pixel data. Palette entries 0 .. ncolors-1 are each read
+// once as a whole. Returns an empty vector when the sizes cannot make a file:
+// a negative size, ncolors outside 0-256, image_size below width x height, or
+// a file beyond 4 GiB.
+std::vector<std::uint8_t> build_bmp_headers(std::int32_t width, std::int32_t height,
+                                            std::int32_t image_size,
+                                            const Shared<std::uint32_t>* palette,
+                                            std::int32_t ncolors);
+
+// The whole file: the headers above, then the width x height pixel bytes at
+// `pixels` (at least that many readable), then zero bytes up to image_size
+// whatever the buffer holds there. Empty when build_bmp_headers is.
+std::vector<std::uint8_t> build_bmp_file(const std::uint8_t* pixels, std::int32_t width,
+                                         std::int32_t height, std::int32_t image_size,
+                                         const Shared<std::uint32_t>* palette,
+                                         std::int32_t ncolors);
+
+// One stretch of bytes of a file to write.
+struct FilePiece {
+    const std::uint8_t* data;
+    std::size_t size;
+};
+
+// Writes the pieces, in order, into a file that this call creates: never over
+// a file that exists (of any kind, a dangling link included). Returns 0 when
+// every byte was written and the file closed; 1 otherwise, with the reason as
+// an errno value in *error when error is not null (a write that moved fewer
+// bytes than asked fails too, with the reason the rest of it gives, or EIO).
+// A file it created but could not finish is removed, so a failure leaves
+// nothing behind.
+std::int32_t write_new_file(const char* path, std::span<const FilePiece> pieces,
+                            int* error = nullptr);
+std::int32_t write_new_file(const char* path, const std::vector<std::uint8_t>& bytes,
+                            int* error = nullptr);

@@ -1,0 +1,172 @@
+// The saved picture's file layout, and the writer that must never overwrite a
+// file nor leave a partial one behind.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "files/bmp_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint32_t u32(const std::vector<std::uint8_t>& f, std::size_t at) {
+    return f[at] | f[at + 1] << 8 | f[at + 2] << 16 | static_cast<std::uint32_t>(f[at + 3]) << 24;
+}
+std::uint32_t u16(const std::vector<std::uint8_t>& f, std::size_t at) {
+    return f[at] | f[at + 1] << 8;
+}
+
+struct Palette {
+    Shared<std::uint32_t> entries[256];
+};
+
+TEST(BmpLayout, HeadersSizesAndPixelPlacement) {
+    struct Case {
+        std::int32_t width, height, ncolors;
+        std::size_t file_size, offset, zero_tail;
+    };
+    const Case cases[] = {
+        {640, 480, 256, 323662, 1102, 15360},
+        {64, 48, 16, 78 + 64 + 4608, 142, 4608 - 3072},
+        {8, 8, 1, 78 + 4 + 8 * 32, 82, 256 - 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::int32_t size = image_bytes(c.width, c.height);
+        // The buffer holds garbage after the rows: the file must not.
+        std::vector<std::uint8_t> image(size, 0xAB);
+        for (std::int32_t i = 0; i < c.width * c.height; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        Palette pal;
+        for (int i = 0; i < 256; ++i) pal.entries[i] = 0x00010203u * static_cast<std::uint32_t>(i);
+        const auto f = build_bmp_file(image.data(), c.width, c.height, size, pal.entries, c.ncolors);
+
+        ASSERT_EQ(f.size(), c.file_size);
+        EXPECT_EQ(f[0], 'B');
+        EXPECT_EQ(f[1], 'M');
+        EXPECT_EQ(u32(f, 2), c.file_size);
+        EXPECT_EQ(u32(f, 6), 0u);  // both hotspots
+        EXPECT_EQ(u32(f, 10), c.offset);
+        EXPECT_EQ(u32(f, 14), 64u);
+        EXPECT_EQ(u32(f, 18), static_cast<std::uint32_t>(c.width));
+        EXPECT_EQ(u32(f, 22), static_cast<std::uint32_t>(c.height));
+        EXPECT_EQ(u16(f, 26), 1u);
+        EXPECT_EQ(u16(f, 28), 8u);
+        for (std::size_t at = 30; at < 78; ++at) EXPECT_EQ(f[at], 0) << "header byte " << at;
+        // Rows bottom first, exactly as in memory; then zeros up to image_size.
+        for (std::int32_t i = 0; i < c.width * c.height; ++i)
+            ASSERT_EQ(f[c.offset + i], image[i]) << "pixel " << i;
+        for (std::size_t at = f.size() - c.zero_tail; at < f.size(); ++at) ASSERT_EQ(f[at], 0) << at;
+    }
+}
+
+TEST(BmpLayout, ColourTableIsBlueGreenRedZero) {
+    Palette pal;
+    pal.entries[0] = 0x00000000u;
+    pal.entries[1] = 0x00FF8040u;      // red FF, green 80, blue 40
+    pal.entries[2] = 0xEE123456u;      // a stray top byte is not written
+    const auto f = build_bmp_file(nullptr, 0, 0, 0, pal.entries, 3);
+    ASSERT_EQ(f.size(), 78u + 12u);
+    const std::uint8_t table[] = {0, 0, 0, 0, 0x40, 0x80, 0xFF, 0, 0x56, 0x34, 0x12, 0};
+    for (std::size_t i = 0; i < sizeof table; ++i) EXPECT_EQ(f[78 + i], table[i]) << i;
+}
+
+TEST(BmpLayout, SizesThatCannotMakeAFileGiveNothing) {
+    Palette pal;
+    std::vector<std::uint8_t> image(4096);
+    EXPECT_TRUE(build_bmp_file(image.data(), 8, 8, 63, pal.entries, 256).empty());  // too small
+    EXPECT_TRUE(build_bmp_file(image.data(), -8, 8, 512, pal.entries, 256).empty());
+    EXPECT_TRUE(build_bmp_file(image.data(), 8, 8, 512, pal.entries, 257).empty());
+    EXPECT_TRUE(build_bmp_file(nullptr, 8, 8, 512, pal.entries, 256).empty());
+    EXPECT_EQ(build_bmp_headers(8, 8, 512, pal.entries, 256).size(), 1102u);
+}
+
+class NewFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("quorva_bmp_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static std::vector<std::uint8_t> read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path dir;
+    const std::vector<std::uint8_t> bytes = [] {
+        std::vector<std::uint8_t> b(5000);
+        for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 31);
+        return b;
+    }();
+};
+
+TEST_F(NewFile, WritesEveryPieceInOrder) {
+    const fs::path p = dir / "a.bmp";
+    const FilePiece pieces[] = {{bytes.data(), 100}, {bytes.data() + 100, 0}, {bytes.data() + 100, 4900}};
+    int err = -1;
+    EXPECT_EQ(write_new_file(p.c_str(), pieces, &err), 0);
+    EXPECT_EQ(read(p), bytes);
+}
+
+TEST_F(NewFile, AnExistingNameFailsAndKeepsItsFile) {
+    const fs::path p = dir / "taken.bmp";
+    std::ofstream(p) << "precious";
+    const fs::path link = dir / "dangling.bmp";
+    fs::create_symlink(dir / "nowhere", link);
+    struct Case {
+        fs::path path;
+        int error;
+    };
+    const Case cases[] = {{p, EEXIST}, {link, EEXIST}, {dir, EEXIST}, {dir / "no" / "x.bmp", ENOENT}};
+    for (const Case& c : cases) {
+        int err = 0;
+        EXPECT_EQ(write_new_file(c.path.c_str(), bytes, &err), 1) << c.path;
+        EXPECT_EQ(err, c.error) << c.path;
+    }
+    const auto kept = read(p);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "precious");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));  // the link was not followed
+    EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+// A file size limit makes the write move fewer bytes than asked: the writer
+// must call that a failure and take its unfinished file away. The limit is set
+// in a child so that it does not reach the rest of the suite.
+TEST_F(NewFile, AShortWriteFailsAndLeavesNoFile) {
+    const fs::path p = dir / "short.bmp";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int err = 0;
+        const int result = write_new_file(p.c_str(), bytes, &err);
+        ::_exit(result == 1 && err == EFBIG ? 0 : 10 + result);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(p));
+}
+
+}  // namespace
