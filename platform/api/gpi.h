@@ -126,18 +126,54 @@ constexpr USHORT BRH_NOTHALFTONED = 0;
 constexpr ULONG BCE_RGB = 0;
 
 constexpr ULONG CBM_INIT = 0x0004;
+constexpr HBITMAP HBM_ERROR = ~HBITMAP{0};   // GpiSetBitmap's failure
 
 // Reports count values: planes, bits per pixel of each format, the preferred first.
 BOOL GpiQueryDeviceBitmapFormats(HPS hps, LONG lCount, PLONG alArray);
+// A bitmap of the size and format the header states. Headers of 12 bytes
+// (16-bit sizes), 16 to 64 bytes, and the 40-, 52-, 56-, 108- and 124-byte
+// headers of bitmap files (a negative height there: stored top row first);
+// 1, 4, 8, 16, 24 or 32 bits, uncompressed, RLE8, RLE4 or bit fields.
+// Refused (0): any other header, planes other than 1, a size of 0, more than
+// 2^28 pels, a header reaching beyond the DosAllocMem block that holds it,
+// or uncompressed bits larger than the rest of that block.
 HBITMAP GpiCreateBitmap(HPS hps, PBITMAPINFOHEADER2 pbmpNew, ULONG flOptions, PBYTE pbInitData,
                         PBITMAPINFO2 pbmiInfoTable);
 // Selects hbm into a memory presentation space; returns the bitmap selected before.
 HBITMAP GpiSetBitmap(HPS hps, HBITMAP hbm);
 BOOL GpiDeleteBitmap(HBITMAP hbm);
-// Bits are handed over bottom row first, each row padded to 4 bytes, with the
-// colour table of the information record. Both return the scan lines moved.
+// Bits are handed over bottom row first (top row first for a top-down
+// record), each row padded to 4 bytes, in the format of the information
+// record and through its colour table; indices beyond the table are black.
+// Both return the scan lines moved, 0 on failure; counts beyond the bitmap
+// are clipped to it (a top-down record may give its negative height). A
+// bitmap of 1, 4 or 8 bits keeps the indices it is given, so that
+// GpiQueryBitmapBits returns them unchanged.
+// Every read is bounded by the DosAllocMem block holding the pointer read
+// from: bits cut short are set as far as they go; bits in no block while
+// their record lies in one are refused. A pointer in no block is trusted to
+// hold what its record states. GpiQueryBitmapBits answers 8-, 24- and 32-bit
+// requests and sets cx and cy of the record.
 LONG GpiSetBitmapBits(HPS hps, LONG lScanStart, LONG lScans, PBYTE pbBuffer, PBITMAPINFO2 pbmiInfoTable);
 LONG GpiQueryBitmapBits(HPS hps, LONG lScanStart, LONG lScans, PBYTE pbBuffer, PBITMAPINFO2 pbmiInfoTable);
+
+// Our addition: what GpiCreateBitmap would make of the information header at
+// pbmp, of which cbAvail bytes may be read, without making anything. A
+// viewer checks a file with it before trusting the sizes the file states.
+struct BITMAPHEADERINFO {
+    ULONG cbFix = 0;            // the header's size
+    LONG cx = 0;                // width in pels, above 0
+    LONG cy = 0;                // scan lines, above 0 (also for a top-down header)
+    USHORT cBitCount = 0;
+    BOOL fTopDown = FALSE;      // stored top row first
+    BOOL fCompressed = FALSE;   // run-length encoded: the bits end where their data says
+    ULONG cbBits = 0;           // bytes of uncompressed bits, rows padded to 4; 0 when compressed
+};
+using PBITMAPHEADERINFO = BITMAPHEADERINFO*;
+// TRUE with *pInfo filled for a header GpiCreateBitmap accepts; FALSE for one
+// it refuses whatever block holds it (unknown size or format, planes other
+// than 1, no pels, too many, or a header longer than cbAvail).
+BOOL GpiQueryBitmapHeader(const void* pbmp, ULONG cbAvail, PBITMAPHEADERINFO pInfo);
 
 // ---- Drawing ----------------------------------------------------------------
 constexpr LONG ROP_SRCCOPY = 0x00CC;
@@ -150,8 +186,12 @@ constexpr ULONG BBO_OR = 0;
 constexpr ULONG BBO_AND = 1;
 constexpr ULONG BBO_IGNORE = 2;
 
-// Three points: target corners (inclusive) and the source's bottom-left; an
-// unscaled copy. Four points: target and source rectangles (inclusive); a stretch.
+// Three points: target corners (inclusive, in any order) and the source's
+// bottom-left; an unscaled copy. Four points: target and source rectangles
+// (inclusive); a stretch in which each target pel takes the nearest source
+// pel, sx = sx1 + floor((tx - tx1 + 0.5) * sw / tw) with sw and tw the
+// widths (the same for y); a source of no width or height draws nothing.
+// The source is a memory space's bitmap; only pels inside both are touched.
 LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, PPOINTL aptlPoints, LONG lRop, ULONG flOptions);
 
 constexpr LONG FM_DEFAULT = 0;
@@ -169,8 +209,11 @@ constexpr LONG DRO_OUTLINE = 2;
 constexpr LONG DRO_OUTLINEFILL = 3;
 
 // A box from the current position to pptlPoint; returns GPI_OK or GPI_ERROR.
+// Each pel of an outline is drawn once, so an inverted outline drawn twice
+// leaves the pels as they were; equal corners make one pel.
 LONG GpiBox(HPS hps, LONG lControl, PPOINTL pptlPoint, LONG lHRound, LONG lVRound);
-// One pel at pptlPoint in the current colour; GPI_OK, GPI_ERROR or GPI_OUTSIDE... as drawn.
+// One pel at pptlPoint in the current colour and mix; GPI_OK, also for a point
+// outside (nothing is drawn there), GPI_ERROR for a bad space.
 LONG GpiSetPel(HPS hps, PPOINTL pptlPoint);
 // The colour index (memory bitmaps) or RGB value (windows) at a point; GPI_ALTERROR if none.
 LONG GpiQueryPel(HPS hps, PPOINTL pptlPoint);
