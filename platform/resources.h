@@ -77,6 +77,14 @@ struct ResourceModule {
 };
 
 // Our addition: makes the resources of module hmod known (0 for the
-// program's own). The module must live as long as the program.
+// program's own); a later call for the same module replaces them, null
+// forgets them. The module must live as long as it is registered.
 void WinRegisterModuleResources(HMODULE hmod, const ResourceModule* module);
 const ResourceModule* WinQueryModuleResources(HMODULE hmod);
+
+// Look-ups by id in a registered module; null when the module or the id is unknown.
+const MenuTemplate* platform_find_menu(HMODULE hmod, ULONG id);
+const AcceleratorTable* platform_find_accelerators(HMODULE hmod, ULONG id);
+const StringResource* platform_find_string(HMODULE hmod, ULONG id);
+const DialogTemplate* platform_find_dialog(HMODULE hmod, ULONG id);
+const IconResource* platform_find_icon(HMODULE hmod, ULONG id);

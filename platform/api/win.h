@@ -132,6 +132,9 @@ BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULO
 MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg);
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);       // any thread
 BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);    // any thread
+// Calls the window's procedure at once when the calling thread owns the
+// window. From another thread the message is posted instead and the answer is
+// 0: a procedure runs only on its own thread, and a sender never waits.
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 constexpr ULONG PM_REMOVE = 0x0001;
@@ -144,17 +147,24 @@ BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyl
 HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass,
                         PCSZ pszTitle, ULONG styleClient, HMODULE hmod, ULONG idResources,
                         PHWND phwndClient);
+// WM_DESTROY goes to the window's children (the client, the menu ...) and then
+// to the window; its handles are dead afterwards. Owner thread only.
 BOOL WinDestroyWindow(HWND hwnd);
 HWND WinQueryWindow(HWND hwnd, LONG cmd);
 HWND WinWindowFromID(HWND hwndParent, ULONG id);
 BOOL WinSetWindowText(HWND hwnd, PCSZ pszText);
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer);
+// Defaults: WM_CLOSE posts WM_QUIT; WM_PAINT validates the window (an
+// unhandled paint does not come again); everything else answers 0.
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // ---- Painting ---------------------------------------------------------------
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
 BOOL WinEndPaint(HPS hps);
-BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren);   // any thread
+// Any thread. The whole window becomes invalid, whatever prcl says; its
+// owner's queue makes one WM_PAINT for all invalidations so far, once no
+// posted message waits.
+BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren);
 BOOL WinQueryWindowRect(HWND hwnd, PRECTL prclDest);
 BOOL WinFillRect(HPS hps, PRECTL prcl, LONG lColor);
 HPS WinGetPS(HWND hwnd);
@@ -209,10 +219,13 @@ constexpr USHORT MIT_NONE = 0xFFFF;  // the id of separators
 // ---- Dialogs and controls ---------------------------------------------------
 // Runs dialog idDlg of module hmod modally; the owner's messages keep being
 // dispatched until WinDismissDlg. Returns the dismiss result, DID_ERROR if
-// the dialog could not be made.
+// the dialog could not be made or shown. A WM_QUIT that arrives meanwhile
+// ends it with DID_CANCEL and stays queued for the loop outside.
 ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams);
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);
+// WM_COMMAND dismisses the dialog with the command id; WM_CLOSE posts
+// WM_COMMAND(DID_CANCEL); everything else answers 0.
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText);
 // Copies at most cchBufferMax - 1 characters and a terminator; returns the count copied.
@@ -249,6 +262,9 @@ constexpr ULONG ES_RIGHT = 0x0002;
 constexpr ULONG ES_AUTOSCROLL = 0x0004;
 constexpr ULONG ES_MARGIN = 0x0008;
 constexpr ULONG ES_READONLY = 0x0040;
+
+// TRUE when the user changed the entry field's text since the last query.
+constexpr ULONG EM_QUERYCHANGED = 0x0140;
 
 // Static controls.
 constexpr ULONG SS_TEXT = 0x0001;
@@ -306,6 +322,9 @@ struct SLDCDATA {
 };
 
 // ---- Message boxes ----------------------------------------------------------
+// Modal: the owner's messages keep being dispatched until the user answers.
+// MBID_ERROR when it cannot be shown (no queue on this thread, or a display
+// that shows none); MBID_CANCEL when a WM_QUIT ends it, which stays queued.
 ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
                     ULONG flStyle);
 
@@ -402,5 +421,9 @@ struct FILEDLG {
 };
 using PFILEDLG = FILEDLG*;
 
-// Returns the dialog's window handle, 0 when it could not be shown.
+// Modal, like WinDlgBox. Returns the dialog's window handle (no longer live
+// when it returns), 0 when it could not be shown (a cbSize other than
+// FILEDLG_CBSIZE among the reasons). lReturn is DID_OK with the chosen name in
+// szFullFile, or DID_CANCEL; a name longer than szFullFile holds counts as a
+// cancel.
 HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild);

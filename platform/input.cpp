@@ -1,0 +1,122 @@
+// Input: focus and mouse capture, and the core side of what a display
+// reports: mouse messages, sizes, close requests, menu choices and
+// accelerator keys, turned into the messages the program's windows get.
+#include <algorithm>
+#include <cctype>
+
+#include "platform/faults.h"
+#include "platform/window_internal.h"
+
+using namespace win;
+
+namespace {
+
+std::atomic<HWND> capture_window{0};
+std::atomic<HWND> focus_window{0};
+
+USHORT to_short(int v) { return static_cast<USHORT>(static_cast<SHORT>(std::clamp(v, -32768, 32767))); }
+
+std::shared_ptr<Window> client_of(HWND frame) {
+    auto f = get_window(frame);
+    if (!f || !f->frame) return nullptr;
+    return get_window(f->frame->client);
+}
+
+bool is_mouse_message(ULONG msg) { return msg >= WM_MOUSEMOVE && msg <= WM_BUTTON2DBLCLK; }
+
+}  // namespace
+
+HWND platform_capture() { return capture_window.load(); }
+HWND platform_focus() { return focus_window.load(); }
+
+BOOL WinSetFocus(HWND, HWND hwndSetFocus) {
+    if (platform_take_fault("WinSetFocus")) return FALSE;
+    if (hwndSetFocus && !get_window(hwndSetFocus)) return FALSE;
+    const HWND old = focus_window.exchange(hwndSetFocus);
+    if (old == hwndSetFocus) return TRUE;
+    // Each side hears of the change on its own thread; a window of another
+    // thread hears of it through its queue.
+    if (get_window(old)) WinSendMsg(old, WM_SETFOCUS, MPFROMHWND(hwndSetFocus), MPFROMLONG(FALSE));
+    if (get_window(hwndSetFocus)) WinSendMsg(hwndSetFocus, WM_SETFOCUS, MPFROMHWND(old), MPFROMLONG(TRUE));
+    platform_display().focus_changed(hwndSetFocus);
+    return TRUE;
+}
+
+BOOL WinSetCapture(HWND, HWND hwnd) {
+    if (platform_take_fault("WinSetCapture")) return FALSE;
+    if (hwnd && !get_window(hwnd)) return FALSE;
+    if (capture_window.exchange(hwnd) != hwnd) platform_display().capture_changed(hwnd);
+    return TRUE;
+}
+
+BOOL WinAlarm(HWND, ULONG rgfType) {
+    if (platform_take_fault("WinAlarm")) return FALSE;
+    platform_display().alarm(rgfType);
+    return TRUE;
+}
+
+void platform_mouse(HWND window, ULONG msg, int x, int y) {
+    if (!is_mouse_message(msg)) return;
+    std::shared_ptr<Window> target = get_window(capture_window.load());
+    if (!target) {
+        target = get_window(window);
+        if (!target) return;
+        // Without the capture a window hears only of positions over it.
+        if (x < 0 || y < 0 || x >= target->cx.load() || y >= target->cy.load()) return;
+    }
+    if (target->queue)
+        post(*target->queue, target->hwnd, msg, MPFROM2SHORT(to_short(x), to_short(y)), MPFROM2SHORT(0, 0));
+}
+
+void platform_client_resized(HWND frame, int cx, int cy) {
+    auto f = get_window(frame);
+    auto c = client_of(frame);
+    if (!f || !c) return;
+    cx = std::clamp(cx, 0, 32767);
+    cy = std::clamp(cy, 0, 32767);
+    const int old_cx = c->cx.exchange(cx);
+    const int old_cy = c->cy.exchange(cy);
+    f->cx = cx;
+    f->cy = cy;
+    c->graphics->surface.resize(cx, cy);
+    platform_display().surface_resized(c->hwnd);
+    WinSendMsg(c->hwnd, WM_SIZE, MPFROM2SHORT(static_cast<USHORT>(old_cx), static_cast<USHORT>(old_cy)),
+               MPFROM2SHORT(static_cast<USHORT>(cx), static_cast<USHORT>(cy)));
+    // The surface starts black at its new size, so every size change repaints
+    // the whole client, as a CS_SIZEREDRAW class asks.
+    invalidate(*c);
+}
+
+void platform_close_request(HWND frame) {
+    if (auto c = client_of(frame)) {
+        if (c->queue) post(*c->queue, c->hwnd, WM_CLOSE, nullptr, nullptr);
+    } else if (auto f = get_window(frame); f && f->queue) {
+        post(*f->queue, f->hwnd, WM_CLOSE, nullptr, nullptr);
+    }
+}
+
+void platform_menu_selected(HWND frame, USHORT id) {
+    auto c = client_of(frame);
+    if (c && c->queue)
+        post(*c->queue, c->hwnd, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+}
+
+bool platform_key(HWND frame, USHORT flags, USHORT key) {
+    auto f = get_window(frame);
+    auto c = client_of(frame);
+    if (!f || !c || !f->frame || !f->frame->accelerators) return false;
+    constexpr USHORT kinds = AF_CHAR | AF_VIRTUALKEY | AF_SCANCODE;
+    constexpr USHORT modifiers = AF_SHIFT | AF_CONTROL | AF_ALT;
+    for (const AcceleratorEntry& e : f->frame->accelerators->entries) {
+        if ((e.flags & kinds) != (flags & kinds) || (e.flags & modifiers) != (flags & modifiers)) continue;
+        bool same = e.key == key;
+        if (!same && (e.flags & AF_CHAR) && e.key < 128 && key < 128)
+            same = std::tolower(e.key) == std::tolower(key);
+        if (!same) continue;
+        if (c->queue)
+            post(*c->queue, c->hwnd, WM_COMMAND, MPFROMSHORT(e.command),
+                 MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        return true;
+    }
+    return false;
+}
