@@ -1,0 +1,407 @@
+// Frames on the qt display: a top-level window with the title, the menu bar
+// built from the frame's menu model, shortcuts from its accelerator table and
+// its icon, around the client widget that shows the client's surface.
+//
+// What the user does becomes the core's input here: mouse buttons and moves
+// in client coordinates (bottom-left origin, so y is flipped once, here), the
+// client's new size, the close button, chosen menu items and accelerator
+// keys. Check marks follow the menu model only; when Qt toggles a checkable
+// item on a click, the model's state is put back before the command goes out.
+#include <QAction>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QIcon>
+#include <QImage>
+#include <QKeySequence>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "platform/qt/qt_app.h"
+#include "platform/qt/qt_internal.h"
+
+namespace qtd {
+
+namespace {
+
+// The size a new client starts with; the user resizes it from there.
+constexpr int kInitialClientWidth = 640;
+constexpr int kInitialClientHeight = 480;
+
+// Mouse buttons 1 and 2 of the window system we serve are Qt's left and
+// right; the rows give the messages of press, release and double click.
+struct ButtonMessages {
+    Qt::MouseButton button;
+    ULONG down, up, dblclk;
+};
+constexpr ButtonMessages kButtons[] = {
+    {Qt::LeftButton, WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1DBLCLK},
+    {Qt::RightButton, WM_BUTTON2DOWN, WM_BUTTON2UP, WM_BUTTON2DBLCLK},
+};
+
+const ButtonMessages* messages_of(Qt::MouseButton b) {
+    for (const auto& m : kButtons)
+        if (m.button == b) return &m;
+    return nullptr;
+}
+
+struct VirtualKey {
+    USHORT vk;
+    Qt::Key key;
+};
+constexpr VirtualKey kVirtualKeys[] = {
+    {VK_ENTER, Qt::Key_Return}, {VK_ESC, Qt::Key_Escape}, {VK_F1, Qt::Key_F1},
+    {VK_F2, Qt::Key_F2},        {VK_F3, Qt::Key_F3},      {VK_F4, Qt::Key_F4},
+};
+
+// The key sequence of an accelerator entry; empty when Qt has no such key.
+QKeySequence sequence_of(const AcceleratorEntry& e) {
+    int key = 0;
+    if (e.flags & AF_VIRTUALKEY) {
+        for (const auto& v : kVirtualKeys)
+            if (v.vk == e.key) key = v.key;
+    } else if (e.flags & AF_CHAR) {
+        key = QChar(e.key).toUpper().unicode();
+    }
+    if (!key) return {};
+    Qt::KeyboardModifiers mods;
+    if (e.flags & AF_SHIFT) mods |= Qt::ShiftModifier;
+    if (e.flags & AF_CONTROL) mods |= Qt::ControlModifier;
+    if (e.flags & AF_ALT) mods |= Qt::AltModifier;
+    return QKeySequence(QKeyCombination(mods, static_cast<Qt::Key>(key)));
+}
+
+}  // namespace
+
+// Shows the client's surface and reports the mouse and its size.
+class ClientWidget final : public QWidget {
+public:
+    ClientWidget(HWND frame, HWND client, std::shared_ptr<WindowGraphics> graphics,
+                 std::shared_ptr<RepaintFlag> flag)
+        : frame_(frame), client_(client), graphics_(std::move(graphics)), flag_(std::move(flag)) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        // The right button belongs to the window procedure, not to a menu.
+        setContextMenuPolicy(Qt::PreventContextMenu);
+    }
+
+    HWND client() const { return client_; }
+    const std::shared_ptr<RepaintFlag>& flag() const { return flag_; }
+
+    // From now on size changes go to the core; size is what it was told.
+    void start_reporting(QSize size) {
+        reported_ = size;
+        reporting_ = true;
+    }
+    void stop_reporting() { reporting_ = false; }
+
+    void set_captured(bool on) {
+        if (on && !captured_ && isVisible()) {
+            grabMouse();
+            captured_ = true;
+        } else if (!on && captured_) {
+            releaseMouse();
+            captured_ = false;
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        int w = 0, h = 0;
+        {
+            Surface& s = graphics_->surface;
+            std::lock_guard<std::mutex> g(s.lock);
+            w = s.width;
+            h = s.height;
+            if (w > 0 && h > 0 && s.pixels.size() >= static_cast<size_t>(w) * h) {
+                if (image_.width() != w || image_.height() != h) image_ = QImage(w, h, QImage::Format_RGB32);
+                // Surface rows count from the bottom, the image's from the top:
+                // the one flip of the picture.
+                for (int r = 0; r < h; ++r) {
+                    const std::uint32_t* src = s.pixels.data() + static_cast<size_t>(h - 1 - r) * w;
+                    auto* dst = reinterpret_cast<std::uint32_t*>(image_.scanLine(r));
+                    for (int c = 0; c < w; ++c) dst[c] = src[c] | 0xFF000000u;
+                }
+            } else {
+                w = h = 0;
+            }
+        }
+        // The surface's bottom row sits on the widget's bottom edge.
+        const int top = height() - h;
+        if (w > 0 && h > 0) p.drawImage(0, top, image_, 0, 0, w, h);
+        if (w < width()) p.fillRect(w, 0, width() - w, height(), Qt::black);
+        if (top > 0) p.fillRect(0, 0, std::min(w, width()), top, Qt::black);
+    }
+
+    void resizeEvent(QResizeEvent*) override {
+        if (!reporting_ || size() == reported_) return;
+        reported_ = size();
+        HandlerScope scope;
+        platform_client_resized(frame_, width(), height());
+    }
+
+    void mousePressEvent(QMouseEvent* e) override {
+        if (const auto* m = messages_of(e->button())) send_mouse(m->down, e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (const auto* m = messages_of(e->button())) send_mouse(m->up, e);
+    }
+    // Qt gives press, release, double-click press, release; the third is the
+    // double click, which makes the down, up, double click, up we promise.
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (const auto* m = messages_of(e->button())) send_mouse(m->dblclk, e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override { send_mouse(WM_MOUSEMOVE, e); }
+
+    // The user brought the window to the front: the client has the focus, as
+    // a frame hands its focus to the client. When another program's window
+    // is activated it loses it (a menu of ours opening takes nothing).
+    void focusInEvent(QFocusEvent*) override {
+        if (!reporting_ || platform_focus() == client_) return;
+        HandlerScope scope;
+        WinSetFocus(HWND_DESKTOP, client_);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        if (!reporting_ || e->reason() != Qt::ActiveWindowFocusReason || platform_focus() != client_) return;
+        HandlerScope scope;
+        WinSetFocus(HWND_DESKTOP, 0);
+    }
+
+private:
+    void send_mouse(ULONG msg, QMouseEvent* e) {
+        const QPoint at = e->position().toPoint();
+        HandlerScope scope;
+        platform_mouse(client_, msg, at.x(), height() - 1 - at.y());
+    }
+
+    HWND frame_;
+    HWND client_;
+    std::shared_ptr<WindowGraphics> graphics_;
+    std::shared_ptr<RepaintFlag> flag_;
+    QImage image_;
+    bool reporting_ = false;
+    QSize reported_;
+    bool captured_ = false;
+};
+
+class FrameWindow final : public QMainWindow {
+public:
+    FrameWindow(const FrameInfo& info) : frame_(info.frame), menu_model_(info.menu_model) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        setContextMenuPolicy(Qt::PreventContextMenu);
+        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (info.frame_flags & FCF_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (info.frame_flags & FCF_MINBUTTON) flags |= Qt::WindowMinimizeButtonHint;
+        if (info.frame_flags & FCF_MAXBUTTON) flags |= Qt::WindowMaximizeButtonHint;
+        setWindowFlags(flags);
+        setWindowTitle(from_text(info.title));
+
+        auto flag = std::make_shared<RepaintFlag>();
+        client_ = new ClientWidget(info.frame, info.client, info.client_graphics, flag);
+        setCentralWidget(client_);
+
+        // Set before any other thread can draw (the client's WM_CREATE comes
+        // after this), never changed again; it may outlive this window, so it
+        // only raises a flag and wakes the main thread.
+        std::weak_ptr<WakeHub> hub = display().hub();
+        info.client_graphics->surface.on_change = [flag, hub] {
+            if (flag->dirty.exchange(true)) return;
+            if (auto h = hub.lock()) h->wake();
+        };
+
+        if (menu_model_ && (info.frame_flags & FCF_MENU)) build_menu_bar();
+        if (info.accelerators) add_shortcuts(*info.accelerators);
+        if (info.icon) set_icon(*info.icon);
+    }
+
+    HWND frame() const { return frame_; }
+    ClientWidget* client_widget() const { return client_; }
+
+    void menu_item_changed(USHORT id) {
+        auto range = actions_.equal_range(id);
+        for (auto it = range.first; it != range.second; ++it) show_model_state(it->second, id);
+        const MenuItem* item = menu_model_ ? menu_find_item(*menu_model_, id, true) : nullptr;
+        auto titles = submenus_.equal_range(id);
+        for (auto it = titles.first; it != titles.second && item; ++it)
+            it->second->setEnabled((item->attribute & MIA_DISABLED) == 0);
+    }
+
+    void detach() {
+        client_->stop_reporting();
+        client_->set_captured(false);
+        menu_model_ = nullptr;
+        released_ = true;
+    }
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        // The program decides: it gets WM_CLOSE and destroys the frame itself.
+        e->ignore();
+        if (released_) return;
+        HandlerScope scope;
+        platform_close_request(frame_);
+    }
+
+private:
+    void build_menu_bar() {
+        QMenuBar* bar = menuBar();
+        bar->setContextMenuPolicy(Qt::PreventContextMenu);
+        for (const MenuItem& item : menu_model_->items) {
+            if (item.style & MIS_SEPARATOR) {
+                bar->addSeparator();
+            } else if (item.style & MIS_SUBMENU) {
+                QMenu* menu = bar->addMenu(mnemonic_text(item.text));
+                add_submenu(menu, item);
+                fill_menu(menu, item.submenu);
+            } else {
+                add_item(bar->addAction(mnemonic_text(item.text)), item);
+            }
+        }
+    }
+
+    void fill_menu(QMenu* menu, const std::vector<MenuItem>& items) {
+        for (const MenuItem& item : items) {
+            if (item.style & MIS_SEPARATOR) {
+                menu->addSeparator();
+            } else if (item.style & MIS_SUBMENU) {
+                QMenu* sub = menu->addMenu(mnemonic_text(item.text));
+                add_submenu(sub, item);
+                fill_menu(sub, item.submenu);
+            } else {
+                add_item(menu->addAction(mnemonic_text(item.text)), item);
+            }
+        }
+    }
+
+    void add_item(QAction* a, const MenuItem& item) {
+        const USHORT id = item.id;
+        actions_.emplace(id, a);
+        show_state(a, item.attribute);
+        QObject::connect(a, &QAction::triggered, this, [this, a, id] {
+            // Qt may just have toggled the mark: the model says what it is.
+            show_model_state(a, id);
+            if (released_) return;
+            HandlerScope scope;
+            platform_menu_selected(frame_, id);
+        });
+    }
+
+    // A submenu's title can be disabled, never checked.
+    void add_submenu(QMenu* menu, const MenuItem& item) {
+        submenus_.emplace(item.id, menu->menuAction());
+        menu->menuAction()->setEnabled((item.attribute & MIA_DISABLED) == 0);
+    }
+
+    void show_model_state(QAction* a, USHORT id) {
+        if (!menu_model_) return;
+        if (const MenuItem* item = menu_find_item(*menu_model_, id, true)) show_state(a, item->attribute);
+    }
+
+    // Only a checked item is checkable, so an unchecked one shows no empty
+    // box where the window system we serve shows nothing.
+    static void show_state(QAction* a, USHORT attribute) {
+        const bool checked = (attribute & MIA_CHECKED) != 0;
+        a->setCheckable(checked);
+        a->setChecked(checked);
+        a->setEnabled((attribute & MIA_DISABLED) == 0);
+    }
+
+    void add_shortcuts(const AcceleratorTable& table) {
+        for (const AcceleratorEntry& e : table.entries) {
+            const QKeySequence seq = sequence_of(e);
+            if (seq.isEmpty()) continue;
+            auto* s = new QShortcut(seq, this);
+            s->setContext(Qt::WindowShortcut);
+            const USHORT flags = e.flags, key = e.key;
+            QObject::connect(s, &QShortcut::activated, this, [this, flags, key] {
+                if (released_) return;
+                HandlerScope scope;
+                platform_key(frame_, flags, key);
+            });
+        }
+    }
+
+    void set_icon(const IconResource& icon) {
+        if (!icon.pixels || icon.width <= 0 || icon.height <= 0) return;
+        QImage image(icon.width, icon.height, QImage::Format_ARGB32);
+        for (int r = 0; r < icon.height; ++r)
+            std::memcpy(image.scanLine(r), icon.pixels + static_cast<size_t>(r) * icon.width,
+                        static_cast<size_t>(icon.width) * 4);
+        const QIcon qicon(QPixmap::fromImage(image));
+        setWindowIcon(qicon);
+        app_set_default_icon(qicon);
+    }
+
+    HWND frame_;
+    const MenuModel* menu_model_;
+    ClientWidget* client_ = nullptr;
+    std::multimap<USHORT, QAction*> actions_;    // the items that carry commands
+    std::multimap<USHORT, QAction*> submenus_;   // the titles of submenus
+    bool released_ = false;
+};
+
+// ---- what the display calls -------------------------------------------------------
+
+FrameWindow* make_frame(const FrameInfo& info, SIZEL* client_size) {
+    auto* f = new FrameWindow(info);
+    const int bar = f->menuWidget() ? f->menuWidget()->sizeHint().height() : 0;
+    f->resize(kInitialClientWidth, kInitialClientHeight + bar);
+    if (f->layout()) f->layout()->activate();
+    if (!(info.frame_flags & FCF_SIZEBORDER)) f->setFixedSize(f->size());
+    // Showing sends the first resize events at once; the core learns the
+    // size from our answer instead, before WM_CREATE.
+    if (info.style & WS_VISIBLE) f->show();
+    QSize size = f->client_widget()->size();
+    if (size.isEmpty()) size = QSize(kInitialClientWidth, kInitialClientHeight);
+    f->client_widget()->start_reporting(size);
+    *client_size = SIZEL{size.width(), size.height()};
+    return f;
+}
+
+void frame_set_title(FrameWindow* f, const char* text) { f->setWindowTitle(from_text(text)); }
+
+void frame_menu_item_changed(FrameWindow* f, USHORT id) { f->menu_item_changed(id); }
+
+void frame_surface_resized(FrameWindow* f) { f->client_widget()->update(); }
+
+void frame_capture(FrameWindow* f, bool on) { f->client_widget()->set_captured(on); }
+
+void frame_focus(FrameWindow* f) {
+    if (!f->isVisible()) return;
+    if (!f->isActiveWindow()) f->activateWindow();
+    f->client_widget()->setFocus(Qt::OtherFocusReason);
+}
+
+bool frame_flush_repaint(FrameWindow* f) {
+    if (!f->client_widget()->flag()->dirty.exchange(false)) return false;
+    f->client_widget()->update();
+    return true;
+}
+
+bool frame_repaint_pending(FrameWindow* f) { return f->client_widget()->flag()->dirty.load(); }
+
+HWND frame_client(FrameWindow* f) { return f->client_widget()->client(); }
+
+QWidget* frame_client_widget(FrameWindow* f) { return f->client_widget(); }
+
+QWidget* frame_widget(FrameWindow* f) { return f; }
+
+void frame_release(FrameWindow* f) {
+    f->detach();
+    f->hide();
+    f->deleteLater();
+}
+
+}  // namespace qtd
