@@ -1,4 +1,4 @@
-// The display in use: the null display (Display's own do-nothing entries)
+// The display in use: the null display (DisplayDriver's own do-nothing entries)
 // until a program or a test chooses one.
 #include "platform/display.h"
 
@@ -6,14 +6,14 @@
 
 namespace {
 
-Display null_display;
-std::atomic<Display*> chosen{nullptr};
+DisplayDriver null_display;
+std::atomic<DisplayDriver*> chosen{nullptr};
 
 }  // namespace
 
-void PlatformUseDisplay(Display* display) { chosen.store(display, std::memory_order_release); }
+void PlatformUseDisplay(DisplayDriver* display) { chosen.store(display, std::memory_order_release); }
 
-Display& platform_display() {
-    Display* d = chosen.load(std::memory_order_acquire);
+DisplayDriver& platform_display() {
+    DisplayDriver* d = chosen.load(std::memory_order_acquire);
     return d ? *d : null_display;
 }

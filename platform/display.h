@@ -3,9 +3,9 @@
 //
 // The window services (queues, windows, painting, menus, dialogs, message
 // boxes, the file dialog) live in the display-independent core. A display
-// only shows them and reports the user's input. It implements Display below:
+// only shows them and reports the user's input. It implements DisplayDriver below:
 // every entry has a default that does nothing visible (the null display is
-// Display itself), so a display overrides what it does and a missing entry
+// DisplayDriver itself), so a display overrides what it does and a missing entry
 // never crashes. A display is chosen explicitly with PlatformUseDisplay; until
 // then the null display is used, never the headless one by accident.
 //
@@ -151,8 +151,8 @@ struct FileDialogInfo {
 };
 
 // The null display: every entry does nothing visible. Displays derive from it.
-struct Display {
-    virtual ~Display() = default;
+struct DisplayDriver {
+    virtual ~DisplayDriver() = default;
 
     // Event loop of the UI thread (see above).
     // Waits until the display has handled at least one event of its own or was
@@ -201,9 +201,9 @@ struct Display {
 // Chooses the display; null chooses the null display. Call it before the
 // first window is made (the qt display: in the executable's main; tests: the
 // headless display in their set-up). The display must outlive its use.
-void PlatformUseDisplay(Display* display);
+void PlatformUseDisplay(DisplayDriver* display);
 // The display in use (the null display when none was chosen).
-Display& platform_display();
+DisplayDriver& platform_display();
 
 // ---- What a display calls: input into the core --------------------------------
 // Each is called on the UI thread (from inside wait_events/poll_events or any

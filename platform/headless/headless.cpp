@@ -86,7 +86,7 @@ void erase_modal(State& s, ModalKind kind, HWND dialog, ULONG token) {
 
 // ---- the display --------------------------------------------------------------------
 
-struct HeadlessDisplay final : Display {
+struct HeadlessDisplay final : DisplayDriver {
     bool wait_events() override;
 
     SIZEL frame_created(const FrameInfo& info) override {
@@ -289,7 +289,7 @@ int index_of(HWND dialog, ULONG id) {
 
 // ---- set-up and records ----------------------------------------------------------------
 
-Display& headless_display() { return driver(); }
+DisplayDriver& headless_display() { return driver(); }
 void headless_select() { PlatformUseDisplay(&driver()); }
 
 void headless_reset() {

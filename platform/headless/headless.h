@@ -31,7 +31,7 @@
 #include "platform/display.h"
 
 // ---- Selection and set-up ------------------------------------------------------
-Display& headless_display();
+DisplayDriver& headless_display();
 // PlatformUseDisplay(&headless_display()).
 void headless_select();
 // Forgets recordings, queued scripts and answers, the idle hook; sets the

@@ -1,6 +1,6 @@
 // The application object of the qt display, kept apart: Qt's application
-// header declares the X library's "Display", which would clash with the
-// display interface of our platform, so only qt_app.cpp includes it.
+// header brings in the X library's declarations (its "Display" among them),
+// and only qt_app.cpp needs them.
 #pragma once
 
 #include <QIcon>

@@ -356,4 +356,4 @@ void qt_display_shutdown() {
     qtd::display().stop();
 }
 
-Display& qt_display() { return qtd::display(); }
+DisplayDriver& qt_display() { return qtd::display(); }

@@ -32,4 +32,4 @@ int qt_display_init(int argc, char** argv);
 void qt_display_shutdown();
 
 // The qt display itself (valid after qt_display_init).
-Display& qt_display();
+DisplayDriver& qt_display();

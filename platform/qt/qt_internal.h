@@ -74,7 +74,7 @@ struct Tracked {
     T* get() const { return guard ? window : nullptr; }
 };
 
-class QtDisplay final : public Display {
+class QtDisplay final : public DisplayDriver {
 public:
     bool wait_events() override;
     void poll_events() override;
