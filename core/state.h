@@ -150,6 +150,9 @@ struct ProgramState {
     BYTE* view_header = nullptr;
     BYTE* view_bits = nullptr;
     std::int16_t view_cx = 0, view_cy = 0;
+    // The viewed bitmap's scan lines: its height as its header states it,
+    // positive also for a file stored top row first.
+    std::int32_t view_scans = 0;
 
     // ---- Cycling directions, 0 rising and 1 falling (colorer only)
     std::int32_t cycle_dir_r[kPaletteSize] = {};

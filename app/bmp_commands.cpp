@@ -1,0 +1,225 @@
+// Save as BMP, View BMP and Unview BMP, with the file dialog they share.
+//
+// Saving reads the picture back from the image bitmap rather than from the
+// image buffer: the bitmap holds it as of the last paint, with no pixel
+// stores of the drawing thread under way, and it is the picture the user saw.
+#include "app/bmp_commands.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/bmp_view.h"
+#include "app/shell.h"
+#include "colour/palette_lock.h"
+#include "core/state.h"
+#include "files/bmp_file.h"
+#include "resources/ids.h"
+
+namespace {
+
+constexpr char kInitialPattern[] = "*.BMP";
+constexpr ULONG kFileHeaderBytes = kBmpHeadersBytes - kBmpInfoHeaderBytes;   // 14
+constexpr ULONG kMemoryFlags = PAG_COMMIT | PAG_READ | PAG_WRITE;
+
+ULONG le32(const void* p) {
+    const auto* b = static_cast<const BYTE*>(p);
+    return static_cast<ULONG>(b[0]) | static_cast<ULONG>(b[1]) << 8 | static_cast<ULONG>(b[2]) << 16 |
+           static_cast<ULONG>(b[3]) << 24;
+}
+
+// A zero-filled block of cb bytes, or null.
+void* allocate(ULONG cb) {
+    PVOID block = nullptr;
+    return DosAllocMem(&block, cb, kMemoryFlags) == NO_ERROR ? block : nullptr;
+}
+
+void release(void* block) {
+    if (block != nullptr) {
+        DosFreeMem(block);
+    }
+}
+
+// One write that must move every byte it is given.
+bool write_whole(HFILE file, const void* data, ULONG size) {
+    ULONG moved = 0;
+    return DosWrite(file, data, size, &moved) == NO_ERROR && moved == size;
+}
+
+// The view fields, taken and put back as one.
+struct ViewFields {
+    BYTE* file = nullptr;
+    BYTE* header = nullptr;
+    BYTE* bits = nullptr;
+    std::int16_t cx = 0, cy = 0;
+    std::int32_t scans = 0;
+};
+
+ViewFields view_fields() {
+    return {state.view_file, state.view_header, state.view_bits, state.view_cx, state.view_cy,
+            state.view_scans};
+}
+
+void set_view_fields(const ViewFields& f) {
+    state.view_file = f.file;
+    state.view_header = f.header;
+    state.view_bits = f.bits;
+    state.view_cx = f.cx;
+    state.view_cy = f.cy;
+    state.view_scans = f.scans;
+}
+
+// Releases the viewed bitmap's objects that are held, then the file's block.
+void release_view() {
+    ViewedBitmap objects{state.hdc_view, state.hps_view, state.hbm_view};
+    release_viewed_bitmap(objects);
+    state.hdc_view = 0;
+    state.hps_view = 0;
+    state.hbm_view = 0;
+    release(state.view_file);
+    set_view_fields(ViewFields{});
+}
+
+}  // namespace
+
+std::int32_t ask_bmp_file_name(ULONG kind, char* name_out) {
+    FILEDLG dialog;
+    dialog.cbSize = FILEDLG_CBSIZE;
+    dialog.fl = kind | FDS_ENABLEFILELB;
+    std::strcpy(dialog.szFullFile, kInitialPattern);
+    if (WinFileDlg(HWND_DESKTOP, state.hwnd_client, &dialog) == 0) {
+        return 1;
+    }
+    if (dialog.lReturn != static_cast<LONG>(DID_OK)) {
+        return 1;
+    }
+    // The record's buffer and name_out are the same size; the copy stops at
+    // the last character that leaves room for the terminator.
+    const std::size_t length = strnlen(dialog.szFullFile, kBmpFileNameChars - 1);
+    std::memcpy(name_out, dialog.szFullFile, length);
+    name_out[length] = '\0';
+    return 0;
+}
+
+std::int32_t save_bmp() {
+    char name[kBmpFileNameChars] = {};
+    if (ask_bmp_file_name(FDS_SAVEAS_DIALOG, name) != 0) {
+        return 1;
+    }
+    // The sizes and the palette as they are now that the dialog is over, so
+    // the file header, the information header and the pixels agree.
+    const std::int16_t width = state.img_width;
+    const std::int16_t height = state.img_height;
+    const std::int32_t image_size = state.image_size;
+    const std::vector<std::uint8_t> headers =
+        build_bmp_headers(width, height, image_size, state.palette, palette_entries_used());
+    if (headers.empty() || image_size <= 0) {
+        return 1;
+    }
+    // The information block: the 64-byte header and the colour table behind it.
+    const auto info_bytes = static_cast<ULONG>(headers.size() - kFileHeaderBytes);
+    const auto pixel_bytes = static_cast<ULONG>(image_size);
+    void* info = allocate(info_bytes);
+    void* pixels = allocate(pixel_bytes);
+    bool ok = info != nullptr && pixels != nullptr;
+    if (ok) {
+        std::memcpy(info, headers.data() + kFileHeaderBytes, info_bytes);
+        // Every scan line of a bitmap of exactly the image's size, or nothing.
+        ok = GpiQueryBitmapBits(state.hps_mem, 0, height, static_cast<PBYTE>(pixels),
+                                static_cast<PBITMAPINFO2>(info)) == height &&
+             le32(static_cast<BYTE*>(info) + 4) == static_cast<ULONG>(width) &&
+             le32(static_cast<BYTE*>(info) + 8) == static_cast<ULONG>(height);
+    }
+    HFILE file = 0;
+    ULONG action = 0;
+    if (ok) {
+        ok = DosOpen(name, &file, &action, static_cast<ULONG>(headers.size()) + pixel_bytes, FILE_ARCHIVED,
+                     OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS,
+                     OPEN_FLAGS_NOINHERIT | OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE,
+                     nullptr) == NO_ERROR;
+        if (ok) {
+            // From here on the file is ours: a failure removes it, so no
+            // file shorter than its header says is left behind.
+            ok = write_whole(file, headers.data(), kFileHeaderBytes) && write_whole(file, info, info_bytes) &&
+                 write_whole(file, pixels, pixel_bytes);
+            ok = DosClose(file) == NO_ERROR && ok;
+            if (!ok) {
+                DosDelete(name);
+            }
+        }
+    }
+    release(info);
+    release(pixels);
+    return ok ? 0 : 1;
+}
+
+std::int32_t load_bmp_for_view() {
+    char name[kBmpFileNameChars] = {};
+    if (ask_bmp_file_name(FDS_OPEN_DIALOG, name) != 0) {
+        return 1;
+    }
+    // Read only, letting others read too: a read-only file views, and one
+    // that another program is writing does not.
+    HFILE file = 0;
+    ULONG action = 0;
+    if (DosOpen(name, &file, &action, 0, FILE_ARCHIVED, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                OPEN_FLAGS_NOINHERIT | OPEN_SHARE_DENYWRITE | OPEN_ACCESS_READONLY, nullptr) != NO_ERROR) {
+        return 1;
+    }
+    FILESTATUS3 status;
+    BYTE* block = nullptr;
+    if (DosQueryFileInfo(file, FIL_STANDARD, &status, sizeof status) == NO_ERROR && status.cbFile > 0) {
+        block = static_cast<BYTE*>(allocate(status.cbFile));
+    }
+    ULONG read = 0;
+    const bool was_read = block != nullptr && DosRead(file, block, status.cbFile, &read) == NO_ERROR && read > 0;
+    DosClose(file);
+    // A file that shrank since its size was asked is checked as far as it
+    // was read; the rest of the block stays 0.
+    ViewedFile viewed;
+    if (!was_read || !describe_bmp_file(block, read, viewed)) {
+        release(block);
+        return 1;
+    }
+    set_view_fields({block, viewed.header, viewed.bits, viewed.cx, viewed.cy, viewed.scans});
+    return 0;
+}
+
+void save_bmp_command() {
+    if (save_bmp() != 0) {
+        error_box(state.hab, IDS_NO_CREATE);
+    }
+}
+
+void view_bmp_command() {
+    set_check(IDM_VIEW_BMP, TRUE);
+    set_check(IDM_UNVIEW_BMP, FALSE);
+    const ViewFields earlier = view_fields();
+    if (load_bmp_for_view() != 0) {
+        error_box(state.hab, IDS_NO_OPEN);
+        return;
+    }
+    const ViewedFile file{state.view_header, state.view_bits, state.view_cx, state.view_cy, state.view_scans};
+    ViewedBitmap made;
+    if (!make_viewed_bitmap(state.hab, file, made)) {
+        // The platform would not make a bitmap of it: the earlier view stays.
+        release(state.view_file);
+        set_view_fields(earlier);
+        error_box(state.hab, IDS_NO_OPEN);
+        return;
+    }
+    // The earlier view's objects and block go before the new ones take their
+    // handles, so nothing of it is left without an owner.
+    const ViewFields current = view_fields();
+    set_view_fields(earlier);
+    release_view();
+    set_view_fields(current);
+    state.hdc_view = made.hdc;
+    state.hps_view = made.hps;
+    state.hbm_view = made.hbm;
+}
+
+void unview_bmp_command() {
+    set_check(IDM_VIEW_BMP, FALSE);
+    set_check(IDM_UNVIEW_BMP, TRUE);
+    release_view();
+}

@@ -1,0 +1,183 @@
+// The menu commands, one procedure each, found by id in one table.
+//
+// Commands only change the state the worker threads read: none restarts the
+// picture but Reset, and the repaint that follows every command but Dialog...
+// shows the new mode, colours or viewed bitmap at once.
+#include "app/commands.h"
+
+#include "app/bmp_commands.h"
+#include "app/product_info.h"
+#include "app/settings_dialog.h"
+#include "app/shell.h"
+#include "colour/map_names.h"
+#include "colour/palette_maps.h"
+#include "core/state.h"
+#include "engine/formulas.h"
+#include "resources/ids.h"
+
+const char* const kInstructionsText =
+    "LMB down and drag to form zoom box, LMB double click restarts.  "
+    "RMB click starts a JULIA at the mouse (x,y).";
+
+namespace {
+
+constexpr ULONG kInstructionsBoxId = 1;
+
+// The Fractal menu's formulas.
+struct FractalItem {
+    std::uint16_t id;
+    std::int32_t formula;
+};
+constexpr FractalItem kFractalItems[] = {
+    {IDM_MANDEL, kFormulaMandelbrot},       {IDM_LAMBDA, kFormulaLambda},
+    {IDM_CMPLXNEWT, kFormulaComplexNewton}, {IDM_JULIA, kFormulaJulia},
+    {IDM_CMPLXMAN, kFormulaMarksMandelbrot}, {IDM_MAGNETJ1, kFormulaMagnetismJulia},
+    {IDM_TETRATION, kFormulaTetration},     {IDM_SPIDER, kFormulaSpider},
+};
+
+void fractal_command(HWND, std::uint16_t id) {
+    for (const FractalItem& item : kFractalItems) {
+        if (item.id == id) {
+            state.formula = item.formula;
+            move_check(id, state.checked_fractal);
+            set_title(state.hwnd_frame, state.app_name, formula_info(item.formula).name);
+        }
+    }
+}
+
+void reset_command(HWND, std::uint16_t) {
+    // Painting shows the fractal again; the viewed file's other objects and
+    // the View/Unview marks stay for Unview.
+    if (state.hps_view != 0) {
+        GpiDestroyPS(state.hps_view);
+    }
+    state.hps_view = 0;
+    reset_state();
+    move_check(IDM_MANDEL, state.checked_fractal);
+    set_title(state.hwnd_frame, state.app_name, formula_info(kFormulaMandelbrot).name);
+}
+
+void save_bmp(HWND, std::uint16_t) { save_bmp_command(); }
+void view_bmp(HWND, std::uint16_t) { view_bmp_command(); }
+void unview_bmp(HWND, std::uint16_t) { unview_bmp_command(); }
+
+void exit_command(HWND client, std::uint16_t) {
+    WinPostMsg(client, WM_CLOSE, MPVOID, MPVOID);
+}
+
+void orbits_command(HWND, std::uint16_t) {
+    move_check(IDM_ORBITS, state.checked_display);
+    state.orbits = 1;
+    state.show_image = 0;
+}
+
+void image_command(HWND, std::uint16_t) {
+    move_check(IDM_IMAGE, state.checked_display);
+    state.orbits = 0;
+    state.show_image = 1;
+}
+
+void fix_colors_command(HWND, std::uint16_t) {
+    move_check(IDM_FIX_COLORS, state.checked_colors);
+    state.cycling = 0;
+}
+
+void change_colors_command(HWND, std::uint16_t) {
+    move_check(IDM_CHANGE_COLORS, state.checked_colors);
+    state.cycling = 1;
+}
+
+void dialog_command(HWND client, std::uint16_t) { settings_command(client); }
+
+void map_command(HWND, std::uint16_t id) {
+    const char* file = map_file_for_command(id);
+    if (file == nullptr) {
+        return;
+    }
+    set_check(IDM_COMPLEMENT, FALSE);
+    move_check(id, state.checked_map);
+    select_map(file);
+}
+
+void complement_command(HWND, std::uint16_t) {
+    complement_palette();
+    set_check(IDM_COMPLEMENT, state.complemented);
+}
+
+void instructions_command(HWND client, std::uint16_t) {
+    WinMessageBox(HWND_DESKTOP, client, kInstructionsText, state.app_name, kInstructionsBoxId,
+                  MB_OK | MB_INFORMATION | MB_MOVEABLE);
+}
+
+void product_info_command(HWND client, std::uint16_t) {
+    WinDlgBox(HWND_DESKTOP, client, product_info_dlg_proc, 0, IDD_PRODUCT_INFO, nullptr);
+}
+
+struct Command {
+    std::uint16_t id;
+    CommandProc proc;
+};
+
+constexpr Command kCommands[] = {
+    {IDM_MANDEL, fractal_command},
+    {IDM_LAMBDA, fractal_command},
+    {IDM_CMPLXNEWT, fractal_command},
+    {IDM_JULIA, fractal_command},
+    {IDM_CMPLXMAN, fractal_command},
+    {IDM_MAGNETJ1, fractal_command},
+    {IDM_TETRATION, fractal_command},
+    {IDM_SPIDER, fractal_command},
+    {IDM_RESET, reset_command},
+    {IDM_SAVE_BMP, save_bmp},
+    {IDM_VIEW_BMP, view_bmp},
+    {IDM_UNVIEW_BMP, unview_bmp},
+    {IDM_EXIT, exit_command},
+    {IDM_ORBITS, orbits_command},
+    {IDM_IMAGE, image_command},
+    {IDM_FIX_COLORS, fix_colors_command},
+    {IDM_CHANGE_COLORS, change_colors_command},
+    {IDM_DIALOG, dialog_command},
+    {IDM_MAP_DEFAULT, map_command},
+    {IDM_MAP_ALTERN, map_command},
+    {IDM_MAP_BLUES, map_command},
+    {IDM_MAP_CHROMA, map_command},
+    {IDM_MAP_DARKGREY, map_command},
+    {IDM_MAP_FIRESTRM, map_command},
+    {IDM_MAP_GAMMA1, map_command},
+    {IDM_MAP_GAMMA2, map_command},
+    {IDM_MAP_GREEN, map_command},
+    {IDM_MAP_GREY, map_command},
+    {IDM_MAP_LANDSCAP, map_command},
+    {IDM_MAP_NEON, map_command},
+    {IDM_MAP_PAINTJET, map_command},
+    {IDM_MAP_ROYAL, map_command},
+    {IDM_MAP_TOPO, map_command},
+    {IDM_MAP_VOLCANO, map_command},
+    {IDM_MAP_RANDOM, map_command},
+    {IDM_COMPLEMENT, complement_command},
+    {IDM_INSTRUCTIONS, instructions_command},
+    {IDM_PRODUCT_INFO, product_info_command},
+};
+
+}  // namespace
+
+CommandProc find_command(std::uint16_t id) {
+    for (const Command& command : kCommands) {
+        if (command.id == id) {
+            return command.proc;
+        }
+    }
+    return nullptr;
+}
+
+MRESULT command_client(HWND client, MPARAM mp1) {
+    const std::uint16_t id = SHORT1FROMMP(mp1);
+    if (const CommandProc proc = find_command(id)) {
+        proc(client, id);
+    }
+    // The settings dialog has ended by now and asks for no repaint.
+    if (id != IDM_DIALOG) {
+        WinInvalidateRect(client, nullptr, FALSE);
+    }
+    return 0;
+}

@@ -1,0 +1,107 @@
+// Creation, close and destroy of the client window.
+#include "app/lifecycle.h"
+
+#include <algorithm>
+
+#include "app/threads.h"
+#include "colour/map_names.h"
+#include "colour/palette_maps.h"
+#include "core/state.h"
+
+namespace {
+
+char kDisplay[] = "Display";
+
+// The window's logical colour table and the palette as LONG values.
+void palette_to_table(LONG (&table)[kPaletteSize]) {
+    for (int i = 0; i < kPaletteSize; ++i) {
+        table[i] = static_cast<LONG>(state.palette[i].load());
+    }
+}
+
+}  // namespace
+
+MRESULT create_client(HWND client) {
+    state.hwnd_menu = WinWindowFromID(WinQueryWindow(client, QW_PARENT), FID_MENU);
+
+    PSZ open_data[4] = {kDisplay, nullptr, nullptr, nullptr};
+    state.hdc_mem = DevOpenDC(state.hab, OD_MEMORY, "*", 4, open_data, 0);
+    SIZEL page{0, 0};
+    state.hps_mem = GpiCreatePS(state.hab, state.hdc_mem, &page, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
+
+    DevQueryCaps(state.hdc_mem, CAPS_COLORS, 256, state.caps);
+    // A pixel is one byte and the palette holds 256 entries: a device that
+    // reports more colours is served with 256.
+    state.ncolors = std::min<LONG>(state.caps[0], kPaletteSize);
+
+    LONG table[kPaletteSize] = {};
+    const HPS window_ps = WinGetPS(client);
+    GpiQueryLogColorTable(window_ps, 0, 0, state.ncolors, table);
+    for (int i = 0; i < kPaletteSize; ++i) {
+        state.palette[i] = static_cast<std::uint32_t>(table[i]);
+    }
+
+    state.bmi_size = static_cast<ULONG>(std::max(state.ncolors, 0)) * 4 + 64;
+    PVOID block = nullptr;
+    if (DosAllocMem(&block, state.bmi_size, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
+        block = nullptr;
+    }
+    state.bmi = static_cast<BITMAPINFO2*>(block);
+
+    load_palette_map(kStartupMapName, state.palette, state.ncolors);
+    state.palette[0] = 0;   // black
+
+    palette_to_table(table);
+    GpiCreateLogColorTable(window_ps, 0, LCOLF_CONSECRGB, 0, state.ncolors, table);
+    WinReleasePS(window_ps);
+
+    init_state();
+    return 0;
+}
+
+MRESULT close_client(HWND client) {
+    WinPostMsg(client, WM_QUIT, MPVOID, MPVOID);
+    if (state.bmi != nullptr) {
+        DosFreeMem(state.bmi);
+        state.bmi = nullptr;
+    }
+    if (state.hps_mem != 0) {
+        GpiDestroyPS(state.hps_mem);
+        state.hps_mem = 0;
+    }
+    if (state.hdc_mem != 0) {
+        DevCloseDC(state.hdc_mem);
+        state.hdc_mem = 0;
+    }
+    if (state.hbm_image != 0) {
+        GpiDeleteBitmap(state.hbm_image);
+        state.hbm_image = 0;
+    }
+    return 0;
+}
+
+MRESULT destroy_client() {
+    if (state.tid_draw == 0) {
+        return 0;   // never created
+    }
+    // A drawing thread that still waits at its gate (no sizing ever came)
+    // could not see the stop message: let it through.
+    open_gates();
+    // The thread makes its queue as it starts; until then there is nowhere to
+    // post the stop. A thread that could make no queue ends by itself.
+    for (;;) {
+        const HMQ hmq = state.draw_hmq;
+        if (hmq != 0 && WinPostQueueMsg(hmq, kStopDrawing, MPVOID, MPVOID)) {
+            break;
+        }
+        TID tid = state.tid_draw;
+        if (DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_THREAD_NOT_TERMINATED) {
+            state.tid_draw = 0;
+            return 0;
+        }
+        DosSleep(1);
+    }
+    DosWaitThread(&state.tid_draw, DCWW_WAIT);
+    state.tid_draw = 0;
+    return 0;
+}

@@ -1,0 +1,16 @@
+// The client window's creation, close and destroy handling.
+#pragma once
+
+#include "platform/api.h"
+
+// WM_CREATE: the frame's menu, the memory device context and presentation
+// space that will hold the image bitmap, the colour count, the palette from
+// the default map with entry 0 black, the window's colour table, init_state.
+MRESULT create_client(HWND client);
+// WM_CLOSE: ends the message loop and releases the bitmap record, the memory
+// presentation space, its context and the image bitmap. Their handles are
+// null afterwards, so a paint or a resize that still comes uses none of them.
+MRESULT close_client(HWND client);
+// WM_DESTROY: stops the drawing thread and waits until it has ended, which
+// takes at most the rest of the row it is in.
+MRESULT destroy_client();

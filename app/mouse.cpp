@@ -1,0 +1,120 @@
+// The five mouse handlers and the inverted zoom box.
+//
+// Positions are window coordinates with the origin at the bottom-left, like
+// the image's rows, so a position (x, y) is column x and row y with no flip.
+// While the mouse is captured they may lie outside the window, negative
+// included, and are used as they are.
+#include "app/mouse.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/painting.h"
+#include "app/shell.h"
+#include "core/state.h"
+#include "engine/complex.h"
+#include "engine/formulas.h"
+#include "resources/ids.h"
+
+namespace {
+
+constexpr int kMinimumBox = 8;   // pixels, in either direction
+
+POINTL position(MPARAM mp1) {
+    return POINTL{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
+}
+
+// The box's corners become the view, each expression left to right as the
+// view has always been computed, so the same box gives the same numbers.
+void zoom_to(LONG xmin, LONG xmax, LONG ymin, LONG ymax) {
+    state.x_span = state.xr - state.xl;
+    state.y_span = state.yt - state.yb;
+    state.x_last = state.img_width - 1;
+    state.y_last = state.img_height - 1;
+    const double x_span = state.x_span, y_span = state.y_span;
+    const double x_last = state.x_last, y_last = state.y_last;
+    const double xl = state.xl, yt = state.yt;
+    state.xr = xmax * x_span / x_last + xl;
+    state.xl = xmin * x_span / x_last + xl;
+    state.yb = (ymin - y_last) / y_last * y_span + yt;
+    state.yt = (ymax - y_last) / y_last * y_span + yt;
+    state.x_span = state.xr - state.xl;
+    state.y_span = state.yt - state.yb;
+}
+
+}  // namespace
+
+void xor_box(HWND hwnd, POINTL anchor, POINTL corner) {
+    const HPS hps = WinGetPS(hwnd);
+    draw_inverted_box(hps, anchor, corner);
+    WinReleasePS(hps);
+}
+
+MRESULT button1_down(HWND client, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    WinSetFocus(HWND_DESKTOP, client);
+    state.box_corner = position(mp1);
+    state.box_anchor = state.box_corner;
+    xor_box(client, state.box_anchor, state.box_corner);
+    WinSetCapture(HWND_DESKTOP, client);
+    state.dragging = 1;
+    return WinDefWindowProc(client, msg, mp1, mp2);
+}
+
+MRESULT mouse_move(HWND client, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (state.dragging) {
+        xor_box(client, state.box_anchor, state.box_corner);   // erase the last one
+        state.box_corner = position(mp1);
+        xor_box(client, state.box_anchor, state.box_corner);
+    }
+    return WinDefWindowProc(client, msg, mp1, mp2);
+}
+
+MRESULT button1_up(HWND client, MPARAM mp1) {
+    if (!state.dragging) {
+        return 0;
+    }
+    const POINTL anchor = state.box_anchor;
+    const POINTL release = position(mp1);
+    WinSetCapture(HWND_DESKTOP, 0);
+    state.dragging = 0;
+    const LONG xmin = std::min(anchor.x, release.x), xmax = std::max(anchor.x, release.x);
+    const LONG ymin = std::min(anchor.y, release.y), ymax = std::max(anchor.y, release.y);
+    if (xmax - xmin < kMinimumBox && ymax - ymin < kMinimumBox) {
+        return 0;   // too small: a click, or the first half of a double click
+    }
+    zoom_to(xmin, xmax, ymin, ymax);
+    WinInvalidateRect(client, nullptr, FALSE);
+    return 0;
+}
+
+MRESULT button1_double_click(HWND client) {
+    if (DosEnterCritSec() == NO_ERROR) {
+        state.row = 0;
+        if (BYTE* image = state.image; image != nullptr) {
+            std::memset(image, 0, static_cast<std::size_t>(std::max(state.image_size.load(), 0)));
+        }
+        DosExitCritSec();
+    }
+    WinInvalidateRect(client, nullptr, FALSE);
+    return 0;
+}
+
+MRESULT button2_down(MPARAM mp1) {
+    const POINTL p = position(mp1);
+    // The geometry the renderer left at its last row start (or the last zoom).
+    const double re = p.x * state.x_span / state.x_last + state.xl;
+    const double im = (p.y - state.y_last_i) * state.y_span / state.y_last + state.yt;
+    state.realdx = re;
+    state.imagdy = im;
+    state.click_c = make(re, im);
+    state.formula = kFormulaClickedJulia;
+    set_title(state.hwnd_frame, state.app_name, formula_info(kFormulaClickedJulia).name);
+    move_check(IDM_JULIA, state.checked_fractal);   // formula 6 has no item: Julia's carries the mark
+    state.xl = -2.0;
+    state.xr = 2.0;
+    state.yb = -1.5;
+    state.yt = 1.5;
+    state.x_span = state.xr - state.xl;
+    state.y_span = state.yt - state.yb;
+    return MRFROMLONG(1);
+}

@@ -1,0 +1,20 @@
+// The mouse: the zoom box (left button down, drag, up), the restart (left
+// double click) and the Julia pick (right button down).
+#pragma once
+
+#include "platform/api.h"
+
+// Anchors the box at the pointer, captures the mouse and starts the drag.
+MRESULT button1_down(HWND client, ULONG msg, MPARAM mp1, MPARAM mp2);
+// While dragging, moves the box's free corner to the pointer.
+MRESULT mouse_move(HWND client, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Ends the drag; a box of at least 8 pixels in either direction becomes the view.
+MRESULT button1_up(HWND client, MPARAM mp1);
+// Clears the image and restarts the picture at row 0 with the same view.
+MRESULT button1_double_click(HWND client);
+// Takes the clicked point as the Julia constant and shows that Julia set.
+MRESULT button2_down(MPARAM mp1);
+
+// The outline of the rectangle with corners anchor and corner, inverted on
+// the window; drawn twice it leaves the window as it was.
+void xor_box(HWND hwnd, POINTL anchor, POINTL corner);

@@ -1,0 +1,69 @@
+// The worker threads that start-up creates besides the colorer: the drawing
+// thread, which renders the picture, and the sleeper, which asks for a repaint
+// every three seconds; and the start gates they pass.
+#include "app/threads.h"
+
+#include "core/state.h"
+#include "engine/render.h"
+
+namespace {
+
+constexpr ULONG kSleeperIntervalMs = 3000;
+constexpr ULONG kNotStopped = 35;   // any message id but the stop message
+constexpr TID kMainThread = 1;
+
+void open_gate(HMTX gate) {
+    PID process = 0;
+    TID owner = 0;
+    ULONG count = 0;
+    DosQueryMutexSem(gate, &process, &owner, &count);
+    if (owner == kMainThread && count > 0) {
+        DosReleaseMutexSem(gate);
+    }
+}
+
+}  // namespace
+
+void pass_gate(HMTX gate) {
+    DosRequestMutexSem(gate, SEM_INDEFINITE_WAIT);
+    DosReleaseMutexSem(gate);
+}
+
+void open_gates() {
+    open_gate(state.sem_startup);
+    open_gate(state.sem_sleeper);
+    open_gate(state.sem_colorer);
+}
+
+void drawing_thread(ULONG) {
+    DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
+    const HAB hab = WinInitialize(0);
+    const HMQ hmq = WinCreateMsgQueue(hab, 0);
+    state.draw_hmq = hmq;   // from here on the destroy handling can post the stop
+    const HPS hps = WinGetPS(state.hwnd_client);
+    GpiSavePS(hps);   // the thread draws nothing with it
+
+    pass_gate(state.sem_startup);
+
+    state.draw_qmsg.msg = kNotStopped;
+    // Without a queue nothing could ever stop this thread: it then draws nothing.
+    while (hmq != 0 && state.draw_qmsg.msg != kStopDrawing) {
+        render_row();
+        WinPeekMsg(hab, &state.draw_qmsg, 0, 0, 0, PM_REMOVE);   // other messages are dropped
+    }
+
+    GpiRestorePS(hps, -1);
+    WinReleasePS(hps);
+    WinReleasePS(state.hps_client);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    DosExit(EXIT_THREAD, 0);
+}
+
+void sleeper_thread(ULONG) {
+    pass_gate(state.sem_sleeper);
+    for (;;) {
+        DosSleep(kSleeperIntervalMs);
+        WinInvalidateRect(state.hwnd_client, nullptr, FALSE);
+    }
+}

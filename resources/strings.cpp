@@ -1,0 +1,23 @@
+// The string table: the program name, the start-up failures and the file
+// failures. Ids 7 to 15 exist and are empty.
+#include "resources/ids.h"
+#include "resources/program_resources.h"
+
+const std::vector<StringResource>& program_strings() {
+    static const std::vector<StringResource> strings = [] {
+        std::vector<StringResource> table{
+            {IDS_APP_NAME, "QUORVA"},
+            {IDS_NO_CLASS, "Window class could not be registered."},
+            {IDS_NO_WINDOWS, "The standard windows could not be created."},
+            {IDS_NO_THREAD, "The drawing thread could not be created."},
+            {IDS_SEMAPHORE, "A semaphore error occurred."},
+            {IDS_NO_OPEN, "Couldn't open file."},
+            {IDS_NO_CREATE, "Couldn't create file (duplicate perhaps)."},
+        };
+        for (std::uint32_t id = IDS_NO_CREATE + 1; id <= IDS_LAST; ++id) {
+            table.push_back({id, ""});
+        }
+        return table;
+    }();
+    return strings;
+}

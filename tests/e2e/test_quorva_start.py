@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""The quorva program from the outside, started as a user starts it: from an
+empty directory and from the source tree it opens a window titled
+"QUORVA - Mandelbrot" and fills it with the Mandelbrot set in the default
+map's colours; F1 shows the instructions box, the product information
+dialog closes on Enter but not on Esc, and F3 or the close request
+ends the program with exit code 0."""
+import os
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from quorva_harness import (MAIN_TITLE, SOURCE, Failure, Picture, Session, black_pixels, check,  # noqa: E402
+                            default_map_colours, run, share_of, wait_for)
+
+DEFAULT_VIEW = (-2.5, 1.5, -1.5, 1.5)
+PRODUCT_INFO = "QUORVA - Product Information"
+FULL_PICTURE_TIMEOUT = 300   # the drawing thread runs at idle priority: a busy machine starves it
+EXIT_TIMEOUT = 120           # the close waits for the row in progress, computed at that priority
+
+
+def open_and_draw(session, shot_name):
+    """Starts the program and waits for a full picture; returns the window,
+    the picture geometry and the last screenshot."""
+    session.start()
+    window = session.find_window(MAIN_TITLE)
+
+    def blank_client():
+        shot = session.screenshot(window)
+        return Picture.locate(shot) if shot is not None else None
+    picture = wait_for("the blank image in the client area", blank_client, 30)
+
+    def full():
+        shot = session.screenshot(window)
+        return shot if shot is not None and black_pixels(picture, shot) == 0 else None
+    shot = wait_for("a full picture (no pixel left black)", full, FULL_PICTURE_TIMEOUT, interval=0.5)
+    elapsed = time.monotonic() - session.started
+    print(f"     {shot_name}: full {picture.width} x {picture.height} picture {elapsed:.1f} s after start",
+          flush=True)
+    session.save(shot, shot_name)
+
+    colours = default_map_colours()
+    share = share_of(picture, shot, colours[1:])
+    check(share > 0.999, f"only {share:.1%} of the picture is in the default map's colours")
+    inside = picture.colour_at_plane(shot, -0.25, 0.0, DEFAULT_VIEW)      # the main cardioid
+    check(inside == colours[1], f"the cardioid shows {inside}, not the inside colour {colours[1]}")
+    outside = picture.colour_at_plane(shot, 1.2, 1.2, DEFAULT_VIEW)       # escapes at once
+    check(outside != colours[1], "the far corner shows the inside colour")
+    return window, picture, shot
+
+
+def open_product_information(session, window):
+    """Help, then Product Information, by their mnemonics. The P can come
+    before the menu is open on a busy machine: then the menu is shut and
+    the pair sent again."""
+    for _ in range(5):
+        session.key(window, "alt+h")
+        session.xdotool("key", "p")
+        try:
+            return session.find_window(PRODUCT_INFO, timeout=5)
+        except Failure:
+            session.xdotool("key", "Escape")
+    raise Failure("Help / Product Information did not open the dialog")
+
+
+def test_from_empty_directory():
+    with tempfile.TemporaryDirectory() as empty, Session(empty) as s:
+        window, _, _ = open_and_draw(s, "start_empty_dir.png")
+        s.key(window, "F1")
+        box = s.find_window("QUORVA", timeout=20)        # captioned with the program name
+        s.save(s.screenshot(box), "instructions_box.png")
+        s.key(box, "Return")
+        wait_for("the instructions box to close", lambda: s.window_gone("QUORVA"), 20)
+
+        # Help / Product Information by its mnemonics: Esc leaves it open, Enter (OK) closes it.
+        info = open_product_information(s, window)
+        s.save(s.screenshot(info), "product_information.png")
+        s.key(info, "Escape")
+        # Something that does not happen can only be watched for a while.
+        deadline = time.monotonic() + 2
+        while time.monotonic() < deadline:
+            check(not s.window_gone(PRODUCT_INFO), "Esc closed the product information dialog")
+            time.sleep(0.2)
+        s.key(info, "Return")
+        wait_for("the product information dialog to close", lambda: s.window_gone(PRODUCT_INFO), 20)
+
+        s.key(window, "F3")
+        code = s.exit_code(EXIT_TIMEOUT)
+        check(code == 0, f"F3 ended the program with code {code}")
+
+
+def test_from_source_tree():
+    with Session(SOURCE) as s:
+        window, _, _ = open_and_draw(s, "start_source_tree.png")
+        s.request_close(window)
+        code = s.exit_code(EXIT_TIMEOUT)
+        check(code == 0, f"the close request ended the program with code {code}")
+
+
+if __name__ == "__main__":
+    run([("starts from an empty directory; F1, product information, F3", test_from_empty_directory),
+         ("starts from the source tree; the close request", test_from_source_tree)])

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""The settings dialog in the real program, driven from the keyboard: Alt+S
+and D open it from the menu, Maxiter becomes 20 and the Alpha slider moves,
+Enter presses OK, and the picture changes as the lower iteration limit takes
+effect (more of it takes the inside colour). Opened again, the dialog shows
+the new Maxiter and the moved arm; Esc closes it and F3 ends the program.
+
+Screenshots of the dialog are kept in $QUORVA_BUILD_DIR/e2e-shots for a
+person to look at: every label, field and slider readable, nothing
+overlapping but the boxes and frames around what they hold."""
+import os
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from quorva_harness import Session, check, default_map_colours, run, share_of, wait_for  # noqa: E402
+from test_quorva_start import open_and_draw  # noqa: E402
+
+TITLE = "SETTINGS"
+SIZE_DU = (410, 251)          # the dialog's inside in dialog units
+MAXITER_DU = (209, 175, 59, 10)
+ALPHA_DU = (113, 84, 280, 18)
+TABS_TO_MAXITER = 6           # XL has the focus first; XR, YB, YT, dX, dY come before Maxiter
+
+
+def control_box(shot, du):
+    """The pixel rectangle (left, top, right, bottom) of a control given in
+    dialog units, origin at the bottom-left, in a screenshot of the dialog's
+    inside."""
+    w, h = shot.size
+    ux, uy = w / SIZE_DU[0], h / SIZE_DU[1]
+    x, y, cx, cy = du
+    return (round(x * ux), round(h - (y + cy) * uy), round((x + cx) * ux), round(h - y * uy))
+
+
+def open_dialog(s, window):
+    s.key(window, "alt+s")
+    time.sleep(0.5)
+    s.xdotool("key", "d")        # to the open menu, not back to the window
+    dialog = s.find_window(TITLE, timeout=20)
+    time.sleep(0.5)              # let it paint
+    return dialog
+
+
+def test_edit_and_ok_changes_the_picture():
+    inside = default_map_colours()[1]
+    with tempfile.TemporaryDirectory() as empty, Session(empty) as s:
+        window, picture, before = open_and_draw(s, "settings_before.png")
+        inside_before = share_of(picture, before, [inside])
+
+        dialog = open_dialog(s, window)
+        first = s.screenshot(dialog)
+        check(first is not None, "no screenshot of the dialog")
+        s.save(first, "settings_dialog.png")
+
+        # Maxiter, from the keyboard.
+        for _ in range(TABS_TO_MAXITER):
+            s.xdotool("key", "Tab")
+        s.xdotool("key", "ctrl+a")
+        s.xdotool("type", "20")
+        # The Alpha slider is no tab stop: a click on its shaft's right end
+        # takes it a page up, the arrow keys a few increments more.
+        left, top, right, bottom = control_box(first, ALPHA_DU)
+        s.click(dialog, right - 4, bottom - 4, 1)
+        for _ in range(5):
+            s.xdotool("key", "Right")
+        edited = s.screenshot(dialog)
+        if edited is not None:
+            s.save(edited, "settings_dialog_edited.png")
+        s.xdotool("key", "Return")
+        wait_for("the dialog to close at OK", lambda: s.window_gone(TITLE), 20)
+
+        # With 20 iterations the points near the set escape no more: the
+        # inside colour spreads as the renderer comes round again.
+        def more_inside():
+            shot = s.screenshot(window)
+            if shot is None:
+                return None
+            return shot if share_of(picture, shot, [inside]) > inside_before + 0.01 else None
+        after = wait_for("the picture to change after OK", more_inside, 240, interval=0.5)
+        s.save(after, "settings_after.png")
+
+        # Opened again it shows what OK stored.
+        dialog = open_dialog(s, window)
+        again = s.screenshot(dialog)
+        check(again is not None, "no screenshot of the reopened dialog")
+        s.save(again, "settings_dialog_again.png")
+        for name, du in (("Maxiter", MAXITER_DU), ("Alpha slider", ALPHA_DU)):
+            box = control_box(first, du)
+            check(first.crop(box).tobytes() != again.crop(box).tobytes(),
+                  f"the {name} looks as before the edit")
+        s.xdotool("key", "Escape")
+        wait_for("the dialog to close at Esc", lambda: s.window_gone(TITLE), 20)
+
+        s.key(window, "F3")
+        code = s.exit_code(30)
+        check(code == 0, f"F3 ended the program with code {code}")
+
+
+if __name__ == "__main__":
+    run([("Maxiter and a slider edited, OK changes the picture", test_edit_and_ok_changes_the_picture)])

@@ -1,0 +1,638 @@
+// Save as BMP, View BMP and Unview BMP through the menu on the headless
+// display, with files in a temporary folder: the saved file's bytes and what
+// other programs read in it; the viewed file as the client window shows it;
+// every way a file can fail to view; and files written by other programs and
+// those of the public BMP suite.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "app/bmp_commands.h"
+#include "test_app_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr char kNoOpen[] = "Couldn't open file.";
+constexpr char kNoCreate[] = "Couldn't create file (duplicate perhaps).";
+constexpr char kPython[] = "/usr/bin/python3";
+
+std::uint32_t get16(const Bytes& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
+std::uint32_t get32(const Bytes& b, std::size_t at) {
+    return get16(b, at) | get16(b, at + 2) << 16;
+}
+void put16(Bytes& b, std::size_t at, std::uint32_t v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    put16(b, at, v);
+    put16(b, at + 2, v >> 16);
+}
+
+// The picture of the crafted files: 8-bit pels whose palette colours all differ.
+std::uint32_t crafted_colour(int index) {
+    return static_cast<std::uint32_t>(index) << 16 | static_cast<std::uint32_t>(255 - index) << 8 |
+           static_cast<std::uint32_t>((index * 7) & 0xFF);
+}
+int crafted_index(int x, int y) { return (x * 3 + y * 17) & 0xFF; }   // y counts from the bottom
+std::uint32_t crafted_pel(int x, int y) { return crafted_colour(crafted_index(x, y)); }
+
+// An 8-bit BMP file of the crafted picture with an information header of
+// 12, 40 or 64 bytes; a top-down one (40 bytes) stores its top row first.
+Bytes crafted_bmp(std::uint32_t header, std::int32_t width, std::int32_t height, bool top_down = false) {
+    const std::uint32_t entry = header == 12 ? 3 : 4;
+    const std::uint32_t offset = 14 + header + 256 * entry;
+    const std::uint32_t stride = (static_cast<std::uint32_t>(width) + 3) & ~3u;
+    Bytes b(offset + stride * static_cast<std::uint32_t>(height), 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(b, 2, static_cast<std::uint32_t>(b.size()));
+    put32(b, 10, offset);
+    put32(b, 14, header);
+    if (header == 12) {
+        put16(b, 18, static_cast<std::uint32_t>(width));
+        put16(b, 20, static_cast<std::uint32_t>(height));
+        put16(b, 22, 1);
+        put16(b, 24, 8);
+    } else {
+        put32(b, 18, static_cast<std::uint32_t>(width));
+        put32(b, 22, static_cast<std::uint32_t>(top_down ? -height : height));
+        put16(b, 26, 1);
+        put16(b, 28, 8);
+    }
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t c = crafted_colour(i);
+        const std::size_t at = 14 + header + static_cast<std::size_t>(i) * entry;
+        b[at] = static_cast<std::uint8_t>(c);
+        b[at + 1] = static_cast<std::uint8_t>(c >> 8);
+        b[at + 2] = static_cast<std::uint8_t>(c >> 16);
+    }
+    for (int k = 0; k < height; ++k) {
+        const int y = top_down ? height - 1 - k : k;
+        for (int x = 0; x < width; ++x)
+            b[offset + static_cast<std::size_t>(k) * stride + x] = static_cast<std::uint8_t>(crafted_index(x, y));
+    }
+    return b;
+}
+
+// A picture of w x h pels read from a .rgb file (red, green, blue, top row first).
+struct Picture {
+    int width = 0, height = 0;
+    Bytes rgb;
+    std::uint32_t pel(int x, int y) const {   // y from the bottom
+        const std::size_t at = (static_cast<std::size_t>(height - 1 - y) * width + x) * 3;
+        return static_cast<std::uint32_t>(rgb[at]) << 16 | rgb[at + 1] << 8 | rgb[at + 2];
+    }
+};
+
+Bytes read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What a shell command printed, and whether it ended with status 0.
+bool run_command(const std::string& command, std::string* out = nullptr) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return false;
+    std::string text;
+    std::array<char, 256> chunk;
+    while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr) text += chunk.data();
+    if (out) *out = text;
+    return pclose(pipe) == 0;
+}
+
+std::string fixtures_script() { return std::string(QUORVA_SOURCE_DIR) + "/tests/bmp_fixtures.py"; }
+
+bool have_pillow() {
+    return access(kPython, X_OK) == 0 && run_command(std::string(kPython) + " -c 'import PIL' 2>/dev/null");
+}
+
+int channel_difference(std::uint32_t a, std::uint32_t b) {
+    int worst = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return worst;
+}
+
+}  // namespace
+
+class AppBmp : public AppWindow {
+protected:
+    void SetUp() override {
+        AppWindow::SetUp();
+        char pattern[] = "/tmp/quorva-bmp-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        unview_bmp_command();   // whatever a test left viewed
+        AppWindow::TearDown();
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    void write(const std::string& name, const Bytes& bytes) const {
+        std::ofstream out(dir / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    void save_as(const std::string& file) {
+        headless_queue_file_answer(file);
+        command(IDM_SAVE_BMP);
+    }
+    void view(const std::string& file) {
+        headless_queue_file_answer(file);
+        command(IDM_VIEW_BMP);
+    }
+    static std::size_t boxes() { return headless_message_boxes().size(); }
+    static std::string last_box() {
+        const auto b = headless_message_boxes();
+        return b.empty() ? "" : b.back().text;
+    }
+
+    // A palette of distinct colours and a pattern in the image, then a paint.
+    static int pattern(int c, int r) { return (c / 3 + r * 7) & 0xFF; }
+    void paint_pattern() {
+        for (int i = 0; i < kPaletteSize; ++i)
+            state.palette[i] = (static_cast<std::uint32_t>(i) * 0x010307u + 0x204060u) & 0xFFFFFFu;
+        const int w = state.img_width, h = state.img_height;
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) image()[r * w + c] = static_cast<BYTE>(pattern(c, r));
+        repaint();
+    }
+    // The pattern's pixels of a saved file that differ from the pattern.
+    static int pattern_mismatches(const Bytes& file, std::size_t offset) {
+        int bad = 0;
+        for (int r = 0; r < 480; ++r)
+            for (int c = 0; c < 640; ++c) bad += file[offset + r * 640 + c] != pattern(c, r);
+        return bad;
+    }
+
+    // Client pixels that differ from a w x h picture stretched over the image
+    // area as painting stretches it: each pixel takes the nearest source pel.
+    // The mean channel difference goes to *mean when asked for.
+    int stretched_mismatches(const std::function<std::uint32_t(int, int)>& pel, int w, int h,
+                             double* mean = nullptr) {
+        repaint();
+        int width = 0, height = 0;
+        const std::vector<std::uint32_t> pixels = headless_surface_pixels(client, &width, &height);
+        const int tw = state.img_width, th = state.img_height;
+        int bad = 0;
+        double total = 0;
+        for (int y = 0; y < height; ++y) {
+            const int sy = static_cast<int>((2 * static_cast<std::int64_t>(y) + 1) * h / (2 * th));
+            for (int x = 0; x < width; ++x) {
+                const int sx = static_cast<int>((2 * static_cast<std::int64_t>(x) + 1) * w / (2 * tw));
+                const std::uint32_t want = pel(sx, sy), got = pixels[static_cast<std::size_t>(y) * width + x];
+                bad += want != got;
+                total += channel_difference(want, got);
+            }
+        }
+        if (mean) *mean = total / (static_cast<double>(width) * height);
+        return bad;
+    }
+    int shows_crafted(int w, int h) { return stretched_mismatches(crafted_pel, w, h); }
+
+    // The pattern, as the client shows the fractal image.
+    int shows_pattern() {
+        repaint();
+        int width = 0, height = 0;
+        const std::vector<std::uint32_t> pixels = headless_surface_pixels(client, &width, &height);
+        int bad = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) bad += pixels[y * width + x] != state.palette[pattern(x, y)];
+        return bad;
+    }
+
+    fs::path dir;
+};
+
+// ---- Save as BMP ------------------------------------------------------------------
+
+TEST_F(AppBmp, SavingWritesThePictureOfTheLastPaintInTheFileLayout) {
+    ASSERT_EQ(state.ncolors, 256);
+    paint_pattern();
+    // Rows computed after the paint are not in the file.
+    std::fill(image(), image() + state.image_size, BYTE{0x55});
+    save_as(path("picture.bmp"));
+    EXPECT_EQ(boxes(), 0u) << last_box();
+    const auto dialogs = headless_file_dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].flags, FDS_SAVEAS_DIALOG | FDS_ENABLEFILELB);
+    EXPECT_EQ(dialogs[0].initial, "*.BMP");
+    EXPECT_EQ(dialogs[0].owner, client);
+
+    const Bytes f = read_bytes(dir / "picture.bmp");
+    ASSERT_EQ(f.size(), 323662u);
+    EXPECT_EQ(get16(f, 0), 0x4D42u);
+    EXPECT_EQ(get32(f, 2), 323662u);
+    EXPECT_EQ(get32(f, 6), 0u) << "both hotspot words";
+    EXPECT_EQ(get32(f, 10), 1102u);
+    EXPECT_EQ(get32(f, 14), 64u);
+    EXPECT_EQ(get32(f, 18), 640u);
+    EXPECT_EQ(get32(f, 22), 480u);
+    EXPECT_EQ(get16(f, 26), 1u);
+    EXPECT_EQ(get16(f, 28), 8u);
+    EXPECT_TRUE(std::all_of(f.begin() + 30, f.begin() + 78, [](std::uint8_t b) { return b == 0; }));
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(get32(f, 78 + 4 * i), state.palette[i].load()) << "colour " << i;
+    }
+    EXPECT_EQ(pattern_mismatches(f, 1102), 0);
+    EXPECT_TRUE(std::all_of(f.end() - 15360, f.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F(AppBmp, ASavedFileReadsTheSameInOtherPrograms) {
+    if (!have_pillow()) GTEST_SKIP() << "no Pillow under " << kPython;
+    paint_pattern();
+    save_as(path("other.bmp"));
+    ASSERT_EQ(boxes(), 0u);
+
+    std::string size;
+    ASSERT_TRUE(run_command(std::string(kPython) + " " + fixtures_script() + " read " + path("other.bmp") + " " +
+                            path("other.rgb"), &size));
+    EXPECT_EQ(size, "640 480\n");
+    Picture read{640, 480, read_bytes(dir / "other.rgb")};
+    ASSERT_EQ(read.rgb.size(), 640u * 480u * 3u);
+    int bad = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) bad += read.pel(x, y) != state.palette[pattern(x, y)];
+    EXPECT_EQ(bad, 0) << "pixels Pillow reads in another colour";
+
+    // ImageMagick reads the size (its colours of a 64-byte header are its own).
+    if (access("/usr/bin/identify", X_OK) == 0) {
+        ASSERT_TRUE(run_command("/usr/bin/identify -format '%w %h' " + path("other.bmp") + " 2>/dev/null", &size));
+        EXPECT_EQ(size, "640 480");
+    }
+}
+
+TEST_F(AppBmp, SavingTwiceToOneNameFailsAndLeavesTheFirstFile) {
+    paint_pattern();
+    save_as(path("twice.bmp"));
+    ASSERT_EQ(boxes(), 0u);
+    const Bytes first = read_bytes(dir / "twice.bmp");
+    std::fill(image(), image() + state.image_size, BYTE{9});
+    repaint();
+    save_as(path("twice.bmp"));
+    ASSERT_EQ(boxes(), 1u);
+    const MessageBoxRecord box = headless_message_boxes()[0];
+    EXPECT_EQ(box.text, kNoCreate);
+    EXPECT_EQ(box.caption, state.app_name);
+    EXPECT_EQ(box.style, MB_OK | MB_ERROR | MB_SYSTEMMODAL);
+    EXPECT_EQ(headless_alarms(), std::vector<ULONG>{WA_ERROR});
+    EXPECT_EQ(read_bytes(dir / "twice.bmp"), first);
+}
+
+TEST_F(AppBmp, CancellingEitherDialogShowsItsErrorBox) {
+    headless_queue_file_cancel();
+    command(IDM_SAVE_BMP);
+    EXPECT_EQ(last_box(), kNoCreate);
+    EXPECT_TRUE(fs::is_empty(dir));
+
+    headless_queue_file_cancel();
+    command(IDM_VIEW_BMP);
+    EXPECT_EQ(boxes(), 2u);
+    EXPECT_EQ(last_box(), kNoOpen);
+    EXPECT_EQ(headless_file_dialogs().back().flags, FDS_OPEN_DIALOG | FDS_ENABLEFILELB);
+    EXPECT_TRUE(checked(IDM_VIEW_BMP)) << "the marks move although the view failed";
+    EXPECT_FALSE(checked(IDM_UNVIEW_BMP));
+    EXPECT_EQ(state.hps_view, 0u);
+}
+
+TEST_F(AppBmp, ASaveThatFailsAfterCreatingTheFileRemovesIt) {
+    paint_pattern();
+    // The first write, the close, or a block for the picture fails.
+    for (const char* service : {"DosWrite", "DosClose", "DosAllocMem"}) {
+        SCOPED_TRACE(service);
+        const std::size_t before = boxes();
+        PlatformFailNext(service);
+        save_as(path("failed.bmp"));
+        PlatformClearFaults();
+        EXPECT_EQ(boxes(), before + 1);
+        EXPECT_EQ(last_box(), kNoCreate);
+        EXPECT_FALSE(fs::exists(dir / "failed.bmp"));
+    }
+    // A write that moves only part of the pixels (the file may not grow past
+    // 2,000 bytes): the file goes, the error box comes.
+    const std::string target = path("short.bmp");
+    std::string notes;
+    const int code = headless_run_in_child(
+        [&] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{2000, 2000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const std::size_t before = boxes();
+            save_as(target);
+            headless_child_note(last_box());
+            return boxes() == before + 1 && !fs::exists(target) ? 0 : 1;
+        },
+        &notes);
+    EXPECT_EQ(code, 0) << notes;
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(AppBmp, SavingWhileABmpIsViewedSavesTheFractal) {
+    paint_pattern();
+    write("viewed.bmp", crafted_bmp(40, 64, 48));
+    view(path("viewed.bmp"));
+    ASSERT_NE(state.hps_view, 0u);
+    save_as(path("saved.bmp"));
+    EXPECT_EQ(boxes(), 0u) << last_box();
+    const Bytes f = read_bytes(dir / "saved.bmp");
+    ASSERT_EQ(f.size(), 323662u);
+    EXPECT_EQ(pattern_mismatches(f, 1102), 0);
+}
+
+// ---- View BMP and Unview BMP ------------------------------------------------------
+
+TEST_F(AppBmp, ViewShowsTheFileResetShowsTheFractalAndUnviewReleasesTheRest) {
+    paint_pattern();
+    command(IDM_UNVIEW_BMP);   // nothing viewed: only the marks
+    EXPECT_FALSE(checked(IDM_VIEW_BMP));
+    EXPECT_TRUE(checked(IDM_UNVIEW_BMP));
+    EXPECT_EQ(shows_pattern(), 0);
+    write("a.bmp", crafted_bmp(40, 50, 30));
+    view(path("a.bmp"));
+    EXPECT_EQ(boxes(), 0u) << last_box();
+    EXPECT_TRUE(checked(IDM_VIEW_BMP));
+    EXPECT_FALSE(checked(IDM_UNVIEW_BMP));
+    EXPECT_EQ(state.view_cx, 50);
+    EXPECT_EQ(state.view_cy, 30);
+    EXPECT_EQ(shows_crafted(50, 30), 0);
+
+    const HDC hdc = state.hdc_view;
+    const HBITMAP hbm = state.hbm_view;
+    BYTE* const file = state.view_file;
+    command(IDM_RESET);
+    EXPECT_EQ(state.hps_view, 0u);
+    EXPECT_EQ(state.hdc_view, hdc);
+    EXPECT_EQ(state.hbm_view, hbm);
+    EXPECT_EQ(state.view_file, file);
+    EXPECT_TRUE(checked(IDM_VIEW_BMP)) << "Reset leaves the marks";
+    EXPECT_EQ(shows_pattern(), 0);
+
+    command(IDM_UNVIEW_BMP);
+    EXPECT_FALSE(checked(IDM_VIEW_BMP));
+    EXPECT_TRUE(checked(IDM_UNVIEW_BMP));
+    EXPECT_EQ(state.hdc_view, 0u);
+    EXPECT_EQ(state.hbm_view, 0u);
+    EXPECT_EQ(state.view_file, nullptr);
+    EXPECT_FALSE(DevCloseDC(hdc)) << "already closed";
+    EXPECT_FALSE(GpiDeleteBitmap(hbm)) << "already deleted";
+    EXPECT_NE(DosQueryMemBlock(file, nullptr, nullptr), NO_ERROR) << "already freed";
+
+    // A second Unview, like one without View, only moves the marks.
+    command(IDM_UNVIEW_BMP);
+    EXPECT_TRUE(checked(IDM_UNVIEW_BMP));
+    EXPECT_EQ(boxes(), 0u);
+    EXPECT_EQ(shows_pattern(), 0);
+}
+
+TEST_F(AppBmp, ASecondViewReleasesTheObjectsOfTheFirst) {
+    write("a.bmp", crafted_bmp(40, 50, 30));
+    write("b.bmp", crafted_bmp(40, 20, 10));
+    view(path("a.bmp"));
+    const HDC hdc = state.hdc_view;
+    const HPS hps = state.hps_view;
+    const HBITMAP hbm = state.hbm_view;
+    BYTE* file = state.view_file;
+    view(path("b.bmp"));
+    EXPECT_EQ(boxes(), 0u) << last_box();
+    EXPECT_EQ(shows_crafted(20, 10), 0);
+    EXPECT_FALSE(GpiDestroyPS(hps));
+    EXPECT_FALSE(DevCloseDC(hdc));
+    EXPECT_FALSE(GpiDeleteBitmap(hbm));
+    EXPECT_NE(DosQueryMemBlock(file, nullptr, nullptr), NO_ERROR);
+
+    // After Reset only the presentation space is gone; the next View
+    // releases the rest.
+    command(IDM_RESET);
+    const HDC hdc2 = state.hdc_view;
+    const HBITMAP hbm2 = state.hbm_view;
+    file = state.view_file;
+    view(path("a.bmp"));
+    EXPECT_EQ(shows_crafted(50, 30), 0);
+    EXPECT_FALSE(DevCloseDC(hdc2));
+    EXPECT_FALSE(GpiDeleteBitmap(hbm2));
+    EXPECT_NE(DosQueryMemBlock(file, nullptr, nullptr), NO_ERROR);
+}
+
+TEST_F(AppBmp, EachHeaderFormGivesItsOwnSizesAndShowsUpright) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        int cx, cy;   // view_cx, view_cy: the part of the bitmap painting stretches
+    };
+    Bytes unsigned_file = crafted_bmp(40, 24, 16);
+    unsigned_file[0] = 'X';   // no signature test
+    unsigned_file[1] = 'X';
+    const Case cases[] = {
+        {"12-byte header: 16-bit sizes at 18 and 20", crafted_bmp(12, 40, 30), 40, 30},
+        {"40-byte header", crafted_bmp(40, 33, 17), 33, 17},
+        {"64-byte header", crafted_bmp(64, 31, 9), 31, 9},
+        {"top-down", crafted_bmp(40, 40, 30, true), 40, 30},
+        {"width 70,000: its low 16 bits", crafted_bmp(40, 70000, 1), 4464, 1},
+        {"no BM signature", unsigned_file, 24, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("form.bmp", c.file);
+        view(path("form.bmp"));
+        EXPECT_EQ(boxes(), 0u) << last_box();
+        EXPECT_EQ(state.view_cx, c.cx);
+        EXPECT_EQ(state.view_cy, c.cy);
+        EXPECT_EQ(shows_crafted(c.cx, c.cy), 0);
+        fs::remove(dir / "form.bmp");
+    }
+}
+
+TEST_F(AppBmp, AFileThatCannotBeShownFailsAndKeepsTheEarlierView) {
+    const Bytes good = crafted_bmp(40, 50, 30);
+    write("good.bmp", good);
+    view(path("good.bmp"));
+    ASSERT_NE(state.hps_view, 0u);
+    const HPS hps = state.hps_view;
+    BYTE* const file = state.view_file;
+
+    auto with32 = [&good](std::size_t at, std::uint32_t v) {
+        Bytes b = good;
+        put32(b, at, v);
+        return b;
+    };
+    auto with16 = [&good](std::size_t at, std::uint32_t v) {
+        Bytes b = good;
+        put16(b, at, v);
+        return b;
+    };
+    const std::size_t size = good.size();
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"0 bytes", {}},
+        {"shorter than the file header", Bytes(good.begin(), good.begin() + 10)},
+        {"cut inside the information header", Bytes(good.begin(), good.begin() + 30)},
+        {"truncated pixel rows", Bytes(good.begin(), good.end() - 100)},
+        {"pixel offset past the end", with32(10, static_cast<std::uint32_t>(size) + 10)},
+        {"pixel offset at the end", with32(10, static_cast<std::uint32_t>(size))},
+        {"pixel offset 4 GiB", with32(10, 0xFFFFFFFFu)},
+        {"a huge height", with32(22, 1000000)},
+        {"more pels than any bitmap", with32(22, 0x7FFFFFFF)},
+        {"a height of 0", with32(22, 0)},
+        {"a width of 0", with32(18, 0)},
+        {"a header size of 8", with32(14, 8)},
+        {"a header size of 100", with32(14, 100)},
+        {"a header size beyond the file", with32(14, 0x10000)},
+        {"7 bits per pel", with16(28, 7)},
+        {"2 planes", with16(26, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("bad.bmp", c.bytes);
+        const std::size_t before = boxes();
+        view(path("bad.bmp"));
+        EXPECT_EQ(boxes(), before + 1);
+        EXPECT_EQ(last_box(), kNoOpen);
+        EXPECT_EQ(state.hps_view, hps);
+        EXPECT_EQ(state.view_file, file);
+        EXPECT_EQ(shows_crafted(50, 30), 0);
+        fs::remove(dir / "bad.bmp");
+    }
+    // Names that are no file to read.
+    for (const std::string& name : {path("missing.bmp"), dir.string()}) {
+        SCOPED_TRACE(name);
+        const std::size_t before = boxes();
+        view(name);
+        EXPECT_EQ(boxes(), before + 1);
+        EXPECT_EQ(state.hps_view, hps);
+    }
+    EXPECT_TRUE(checked(IDM_VIEW_BMP));
+    EXPECT_FALSE(checked(IDM_UNVIEW_BMP));
+}
+
+TEST_F(AppBmp, ABitmapThePlatformWillNotMakeFailsTheView) {
+    write("good.bmp", crafted_bmp(40, 50, 30));
+    view(path("good.bmp"));
+    const HPS hps = state.hps_view;
+    BYTE* const file = state.view_file;
+    write("other.bmp", crafted_bmp(40, 20, 10));
+    for (const char* service : {"DevOpenDC", "GpiCreatePS", "GpiCreateBitmap"}) {
+        SCOPED_TRACE(service);
+        const std::size_t before = boxes();
+        PlatformFailNext(service);
+        view(path("other.bmp"));
+        PlatformClearFaults();
+        EXPECT_EQ(boxes(), before + 1);
+        EXPECT_EQ(last_box(), kNoOpen);
+        EXPECT_EQ(state.hps_view, hps);
+        EXPECT_EQ(state.view_file, file);
+        EXPECT_EQ(shows_crafted(50, 30), 0);
+    }
+}
+
+TEST_F(AppBmp, AReadOnlyFileViewsWhileAnotherReaderHasItOpen) {
+    write("locked.bmp", crafted_bmp(40, 50, 30));
+    fs::permissions(dir / "locked.bmp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    HFILE reader = 0;
+    ULONG action = 0;
+    ASSERT_EQ(DosOpen(path("locked.bmp").c_str(), &reader, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                      OPEN_SHARE_DENYWRITE | OPEN_ACCESS_READONLY, nullptr),
+              NO_ERROR);
+    view(path("locked.bmp"));
+    DosClose(reader);
+    EXPECT_EQ(boxes(), 0u) << last_box();
+    EXPECT_EQ(shows_crafted(50, 30), 0);
+}
+
+// ---- Files of other programs -------------------------------------------------------
+
+TEST_F(AppBmp, FilesOtherProgramsWroteViewAsTheyWereWritten) {
+    if (!have_pillow()) GTEST_SKIP() << "no Pillow under " << kPython;
+    ASSERT_TRUE(run_command(std::string(kPython) + " " + fixtures_script() + " written " + dir.string()));
+    std::ifstream manifest(dir / "MANIFEST");
+    std::string name;
+    int width = 0, height = 0, files = 0;
+    while (manifest >> name >> width >> height) {
+        SCOPED_TRACE(name);
+        ++files;
+        view(path(name));
+        EXPECT_EQ(boxes(), 0u) << last_box();
+        EXPECT_EQ(state.view_cx, width);
+        EXPECT_EQ(state.view_cy, height);
+        const Picture want{width, height, read_bytes(dir / (name.substr(0, name.size() - 4) + ".rgb"))};
+        ASSERT_EQ(want.rgb.size(), static_cast<std::size_t>(width) * height * 3);
+        EXPECT_EQ(stretched_mismatches([&](int x, int y) { return want.pel(x, y); }, width, height), 0);
+    }
+    EXPECT_GE(files, 5);
+}
+
+TEST_F(AppBmp, TheSuitesGoodFilesShowTheirReferencePictures) {
+    const fs::path suite = fs::path(QUORVA_TEST_DATA) / "bmpsuite";
+    if (!fs::exists(suite / "reference" / "MAP.txt")) GTEST_SKIP() << "no BMP suite at " << suite;
+    if (!have_pillow()) GTEST_SKIP() << "no Pillow under " << kPython << " to read the references";
+    ASSERT_TRUE(run_command(std::string(kPython) + " " + fixtures_script() + " references " + suite.string() +
+                            " " + dir.string()));
+    std::ifstream manifest(dir / "MANIFEST");
+    std::string bmp, png;
+    int width = 0, height = 0, files = 0;
+    while (manifest >> bmp >> png >> width >> height) {
+        SCOPED_TRACE(bmp);
+        ++files;
+        view((suite / "g" / bmp).string());
+        EXPECT_EQ(boxes(), 0u) << last_box();
+        ASSERT_NE(state.hps_view, 0u);
+        EXPECT_EQ(state.view_cx, width);
+        const Picture want{width, height, read_bytes(dir / (png + ".rgb"))};
+        ASSERT_EQ(want.rgb.size(), static_cast<std::size_t>(width) * height * 3);
+        auto pel = [&](int x, int y) { return want.pel(x, y); };
+        if (state.view_cy == height) {
+            EXPECT_EQ(stretched_mismatches(pel, width, height), 0);
+        } else {
+            // Non-square pels: the reference is smoothly stretched to square
+            // ones, so only the picture as a whole can agree (a misplaced or
+            // miscoloured one differs by over 100 on average).
+            double mean = 0;
+            stretched_mismatches(pel, width, height, &mean);
+            EXPECT_LE(mean, 20.0);
+        }
+    }
+    EXPECT_GT(files, 20);
+}
+
+TEST_F(AppBmp, TheSuitesBadFilesFailOrShow) {
+    const fs::path suite = fs::path(QUORVA_TEST_DATA) / "bmpsuite" / "b";
+    if (!fs::exists(suite)) GTEST_SKIP() << "no BMP suite at " << suite;
+    int files = 0, shown = 0;
+    for (const auto& entry : fs::directory_iterator(suite)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        const std::size_t before = boxes();
+        const HPS earlier = state.hps_view;
+        view(entry.path().string());
+        repaint();
+        if (boxes() == before) {
+            ++shown;
+            EXPECT_NE(state.hps_view, 0u);
+            EXPECT_NE(state.hps_view, earlier);
+        } else {
+            EXPECT_EQ(last_box(), kNoOpen);
+            EXPECT_EQ(state.hps_view, earlier);
+        }
+    }
+    EXPECT_GT(files, 10);
+    EXPECT_LT(shown, files) << "some of them cannot be shown at all";
+}
