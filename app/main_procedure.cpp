@@ -31,6 +31,8 @@ void create_gate(const char* name, HMTX& gate) {
     DosRequestMutexSem(gate, SEM_INDEFINITE_WAIT);
 }
 
+// The client class and the standard window around it; false (after the
+// error box) when either cannot be made.
 bool create_window() {
     if (!WinRegisterClass(state.hab, kClientClass, client_window_proc, CS_SIZEREDRAW, 0)) {
         error_box(state.hab, IDS_NO_CLASS);

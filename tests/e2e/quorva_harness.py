@@ -11,6 +11,8 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True   # the tests import each other: keep the source tree clean
+
 if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
     try:
         import PIL  # noqa: F401

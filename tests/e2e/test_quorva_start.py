@@ -10,6 +10,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True   # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quorva_harness import (MAIN_TITLE, SOURCE, Failure, Picture, Session, black_pixels, check,  # noqa: E402
                             default_map_colours, run, share_of, wait_for)
