@@ -24,12 +24,9 @@ import sys
 import tempfile
 import time
 
-if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
-    try:
-        import PIL  # noqa: F401
-        import Xlib  # noqa: F401
-    except ImportError:
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+sys.dont_write_bytecode = True   # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from quorva_harness import Failure, check, start_xvfb, wait_for  # noqa: E402  (re-runs under /usr/bin/python3)
 
 from PIL import Image, ImageChops  # noqa: E402
 from Xlib import X, Xatom, display as xdisplay, protocol  # noqa: E402
@@ -45,27 +42,6 @@ BLUE = (0x00, 0x00, 0xFF)
 YELLOW = (0xFF, 0xFF, 0x00)
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, probe, timeout=20, interval=0.1):
-    """Polls probe() until it gives something true, and returns that."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)
-
-
 class DemoSession:
     """A private Xvfb and the demo program on it."""
 
@@ -79,21 +55,7 @@ class DemoSession:
 
     # ---- processes ------------------------------------------------------
     def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 30
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        check(number.strip(), "Xvfb did not start")
-        name = ":" + number.decode().strip()
+        self.xvfb, name = start_xvfb()
         self.env = dict(os.environ, DISPLAY=name, QT_QPA_PLATFORM="xcb", QUORVA_DEMO_LOG=self.log_path,
                         QUORVA_DEMO_STRESS="1" if self.stress else "0")
         self.env.pop("WAYLAND_DISPLAY", None)
