@@ -1,60 +1,202 @@
-// The engine's speed: iterate_point over whole frames of the default view,
-// formula 1 at 640 x 480 and each formula at its suggested perturbation on a
-// smaller frame, reported as iterations per second (the sum of
-// state.engine.iter over the points).
+// The engine's speed, in engine iterations per second (the sum of the
+// points' iteration counts over the time taken):
+//  - yardstick: the bare dependency chain of one Mandelbrot step in the
+//    engine's arithmetic (extended precision, each operation rounded to
+//    double) with its escape test, on a point that never escapes: the limit
+//    of one point at a time on the machine at hand. Once with the modulus
+//    as the escape test, once with the pre-filter the engine uses;
+//  - iterate_point: whole frames, one point after another, as the renderer
+//    calls it: formula 1 on the default view at 640 x 480 and each formula
+//    at its suggested perturbation at 160 x 120;
+//  - in_flight/N: the same frames with N points in flight on one thread
+//    (point_lanes.h), which is what each thread of the renderer runs.
+// The ratio formula 1 / yardstick is the one-point loop's distance from the
+// limit; in_flight / yardstick what the overlap of points buys.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "core/state.h"
 #include "engine/engine.h"
+#include "engine/engine_loop.h"
+#include "engine/point_lanes.h"
 
 namespace {
 
-void frame(benchmark::State& bench, std::int32_t formula, double pert_re, double pert_im, int width,
-           int height) {
+// ---- The yardstick
+
+// Chosen so that z settles on a fixed point well inside the escape circle.
+constexpr Complex kStayingPoint{-0.1, 0.1};
+constexpr std::int64_t kChainSteps = 1 << 20;
+
+// Steps from z = 0 until the escape test says so or `steps` have run.
+template <bool kPreFilter>
+[[gnu::noinline]] std::int64_t chain(Complex c, std::int64_t steps) {
+    Complex z{};
+    engine_loop::EscapeTest escape;
+    std::int64_t i = 0;
+    for (; i < steps; ++i) {
+        z = add(mul(z, z), c);
+        if (kPreFilter ? escape.escapes(z, state.bailout.load()) : abs(z) > state.bailout.load()) break;
+    }
+    return i;
+}
+
+template <bool kPreFilter>
+void yardstick(benchmark::State& bench) {
+    reload_state();
+    state.bailout = 2.0;
+    for (auto _ : bench) {
+        Complex c = kStayingPoint;
+        benchmark::DoNotOptimize(c);
+        benchmark::DoNotOptimize(chain<kPreFilter>(c, kChainSteps));
+    }
+    bench.counters["iter/s"] = benchmark::Counter(static_cast<double>(kChainSteps),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// ---- Frames
+
+struct Frame {
+    std::int32_t formula;
+    double pert_re, pert_im;
+    int width, height;
+};
+
+// The state as the renderer leaves it for a row of this frame.
+void set_up(const Frame& f) {
     reload_state();
     state.ncolors = 256;
     init_state();
     state.maxiter = 255;
+    state.formula = f.formula;
     state.y_span = state.yt - state.yb;
-    state.realdx = pert_re;
-    state.imagdy = pert_im;
-    state.click_c = make(pert_re, pert_im);   // formula 6's constant
-    const double x_last = width - 1, y_last = height - 1;
-    const std::int32_t y_last_i = height - 1;
-    // As the renderer sets them before each row.
-    state.engine.close_threshold = state.x_span / (2 * x_last);
-    state.engine.newton_mode = formula == 3;
+    state.realdx = f.pert_re;
+    state.imagdy = f.pert_im;
+    state.click_c = make(f.pert_re, f.pert_im);   // formula 6's constant
+    state.x_last = f.width - 1;
+    state.y_last = f.height - 1;
+    state.engine.close_threshold = state.x_span / (2 * state.x_last);
+    state.engine.newton_mode = f.formula == 3;
+}
 
+// The plane point of pixel (c, r), as the renderer maps it.
+double plane_x(int c) { return c * state.x_span / state.x_last + state.xl; }
+double plane_y(const Frame& f, int r) { return (r - (f.height - 1)) * state.y_span / state.y_last + state.yt; }
+
+void one_point_at_a_time(benchmark::State& bench, Frame f) {
+    set_up(f);
     std::int64_t iterations = 0;
     for (auto _ : bench) {
-        for (int r = 0; r < height; ++r) {
-            const double y = (r - y_last_i) * state.y_span / y_last + state.yt;
-            for (int c = 0; c < width; ++c) {
-                const double x = c * state.x_span / x_last + state.xl;
-                benchmark::DoNotOptimize(iterate_point(x, y, formula));
+        for (int r = 0; r < f.height; ++r) {
+            const double y = plane_y(f, r);
+            for (int c = 0; c < f.width; ++c) {
+                benchmark::DoNotOptimize(iterate_point(plane_x(c), y, f.formula));
                 iterations += state.engine.iter;
             }
         }
     }
     bench.counters["iter/s"] = benchmark::Counter(static_cast<double>(iterations), benchmark::Counter::kIsRate);
-    bench.counters["iter/frame"] =
-        benchmark::Counter(static_cast<double>(iterations), benchmark::Counter::kAvgIterations);
+    bench.counters["iter/frame"] = benchmark::Counter(static_cast<double>(iterations) / bench.iterations());
+}
+
+// The points of a frame row by row, for the lanes; the sink keeps the
+// results so that nothing is optimised away.
+struct FrameSource {
+    const Frame& f;
+    int r = 0, c = 0;
+    double y = 0;
+    bool next(std::int32_t& column, double& x, double& y_out) {
+        if (c == f.width) {
+            c = 0;
+            ++r;
+        }
+        if (r == f.height) return false;
+        if (c == 0) y = plane_y(f, r);
+        column = c;
+        x = plane_x(c++);
+        y_out = y;
+        return true;
+    }
+};
+struct FrameSink {
+    std::vector<std::int32_t>& values;
+    void done(std::int32_t column, std::int32_t value, double) { values[column] = value; }
+};
+
+// The iterations of a frame, counted once outside the timing.
+std::int64_t frame_iterations(const Frame& f) {
+    std::int64_t total = 0;
+    for (int r = 0; r < f.height; ++r) {
+        const double y = plane_y(f, r);
+        for (int c = 0; c < f.width; ++c) {
+            iterate_point(plane_x(c), y, f.formula);
+            total += state.engine.iter;
+        }
+    }
+    return total;
+}
+
+template <int kLanes>
+void in_flight(benchmark::State& bench, Frame f) {
+    set_up(f);
+    const std::int64_t per_frame = frame_iterations(f);
+    std::vector<std::int32_t> values(f.width);
+    engine_loop::EscapeTest escape;
+    for (auto _ : bench) {
+        FrameSource source{f};
+        FrameSink sink{values};
+        point_lanes::iterate_points<kLanes>(f.formula, state.engine, engine_loop::LiveSettings{}, source, sink, escape);
+        benchmark::DoNotOptimize(values.data());
+    }
+    bench.counters["iter/s"] = benchmark::Counter(static_cast<double>(per_frame),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+    bench.counters["iter/frame"] = benchmark::Counter(static_cast<double>(per_frame));
+}
+
+const Frame kDefault{1, 0.0, 0.0, 640, 480};
+// Each formula at the perturbation its dialog text suggests (formula 4 at a
+// Julia constant with a connected set, formula 6 at a clicked point).
+const Frame kFormulas[] = {
+    {1, 0.0, 0.0, 160, 120},   {2, 0.85, 0.6, 160, 120}, {3, 3.0, 0.0, 160, 120},
+    {4, -0.8, 0.156, 160, 120}, {5, 1.0, 0.0, 160, 120},  {6, -0.4966, 0.0031, 160, 120},
+    {7, 0.3, 0.6, 160, 120},   {8, 0.0, 0.0, 160, 120},  {9, 0.0, 0.0, 160, 120},
+};
+const char* const kNames[] = {"f1_mandelbrot", "f2_lambda",   "f3_newton",     "f4_julia", "f5_marks",
+                              "f6_clicked_julia", "f7_magnet", "f8_tetration", "f9_spider"};
+
+void register_all() {
+    benchmark::RegisterBenchmark("yardstick/modulus", yardstick<false>);
+    benchmark::RegisterBenchmark("yardstick/pre_filter", yardstick<true>);
+    benchmark::RegisterBenchmark("iterate_point/f1_default_640x480", one_point_at_a_time, kDefault)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("in_flight/1/f1_default_640x480", in_flight<1>, kDefault)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("in_flight/2/f1_default_640x480", in_flight<2>, kDefault)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("in_flight/3/f1_default_640x480", in_flight<3>, kDefault)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("in_flight/4/f1_default_640x480", in_flight<4>, kDefault)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("in_flight/6/f1_default_640x480", in_flight<6>, kDefault)
+        ->Unit(benchmark::kMillisecond);
+    for (std::size_t i = 0; i < std::size(kFormulas); ++i) {
+        benchmark::RegisterBenchmark((std::string("iterate_point/") + kNames[i]).c_str(), one_point_at_a_time,
+                                     kFormulas[i])
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("in_flight/4/") + kNames[i]).c_str(), in_flight<4>,
+                                     kFormulas[i])
+            ->Unit(benchmark::kMillisecond);
+    }
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(frame, mandelbrot_default_640x480, 1, 0.0, 0.0, 640, 480)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, f1_mandelbrot_0_0, 1, 0.0, 0.0, 160, 120)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, f2_lambda_0.85_0.6, 2, 0.85, 0.6, 160, 120)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, f3_newton_3_0, 3, 3.0, 0.0, 160, 120)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, f4_julia_-0.8_0.156, 4, -0.8, 0.156, 160, 120)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, f5_marks_1_0, 5, 1.0, 0.0, 160, 120)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, f6_clicked_julia_-0.4966_0.0031, 6, -0.4966, 0.0031, 160, 120)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, f7_magnet_0.3_0.6, 7, 0.3, 0.6, 160, 120)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, f8_tetration_0_0, 8, 0.0, 0.0, 160, 120)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, f9_spider_0_0, 9, 0.0, 0.0, 160, 120)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    register_all();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,83 +1,204 @@
-// The renderer's speed: whole frames of the default view through render_row,
-// flat at two window sizes and the surface and sphere paths at 640 x 480.
-// Counters: rows and engine iterations per second.
+// The renderer's speed: whole frames through render_row, three ways:
+//  - one_pixel: one thread, one pixel at a time (quorva-render --threads 1);
+//  - in_flight_1: one thread with several points in flight (the pool's code
+//    on the drawing thread alone): the one-core speed of the fast path;
+//  - all_cores: the drawing thread and a worker per further core.
+// Frames: formula 1 on the default view at 640 x 480 and 1920 x 1080, each
+// formula at its suggested perturbation at 320 x 240, and the surface and
+// sphere paths at 640 x 480. Counters: engine iterations per second (the
+// frame's iterations counted once, outside the timing) and rows per second.
+// At the end the ratios the goals are stated in, from this one run: the
+// all-core frame over the one-core frame at 1920 x 1080, against the number
+// of cores, and the default frame's time on all cores. With
+// --benchmark_repetitions each figure is the best of the repetitions, which
+// is what the machine gives when nothing else runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "core/state.h"
 #include "engine/engine.h"
 #include "engine/projection.h"
 #include "engine/render.h"
+#include "engine/render_pool.h"
 
 namespace {
 
 enum class Path { flat, surface, sphere };
+enum class Way { one_pixel, in_flight_1, all_cores };
+
+struct Frame {
+    std::int32_t formula;
+    double pert_re, pert_im;
+    std::int16_t width, height;
+    Path path = Path::flat;
+};
 
 // The state as the program has it after start-up, a sizing to width x height
-// and the settings dialog's OK with the path's switches.
-void set_up(std::int16_t width, std::int16_t height, Path path) {
+// and the settings dialog's OK with the frame's settings.
+void set_up(const Frame& f) {
     if (state.image) DosFreeMem(state.image);
     reload_state();
     state.ncolors = 256;
     init_state();
-    state.img_width = width;
-    state.img_height = height;
-    state.image_size = image_bytes(width, height);
+    state.formula = f.formula;
+    state.realdx = f.pert_re;
+    state.imagdy = f.pert_im;
+    state.click_c = make(f.pert_re, f.pert_im);   // formula 6's constant
+    state.img_width = f.width;
+    state.img_height = f.height;
+    state.image_size = image_bytes(f.width, f.height);
     PVOID p = nullptr;
     DosAllocMem(&p, state.image_size, PAG_COMMIT | PAG_READ | PAG_WRITE);
     state.image = static_cast<BYTE*>(p);
-    state.x_last_i = width - 1;
-    state.y_last_i = height - 1;
-    state.x_last = width - 1.0;
-    state.y_last = height - 1.0;
-    state.three_d = path == Path::flat ? 0 : 1;
-    state.spherical = path == Path::sphere ? 1 : 0;
+    state.x_last_i = f.width - 1;
+    state.y_last_i = f.height - 1;
+    state.x_last = f.width - 1.0;
+    state.y_last = f.height - 1.0;
+    state.y_span = state.yt - state.yb;
+    state.three_d = f.path == Path::flat ? 0 : 1;
+    state.spherical = f.path == Path::sphere ? 1 : 0;
     setup_projection();
 }
 
-// Engine iterations of one frame, counted outside the timing (the same points
-// in every path).
-double iterations_per_frame() {
+// Engine iterations of one frame, with the engine inputs the rows set.
+double iterations_per_frame(const Frame& f) {
+    state.engine.close_threshold = (state.xr - state.xl) / (2 * state.x_last);
+    state.engine.newton_mode = f.formula == 3;
     double total = 0;
-    const double x_last = state.x_last, y_last = state.y_last;
-    for (std::int32_t r = 0; r < state.img_height; ++r) {
-        const double y = (r - state.y_last_i) * 3.0 / y_last + 1.5;
-        for (std::int32_t c = 0; c < state.img_width; ++c) {
-            iterate_point(c * 4.0 / x_last + -2.5, y, 1);
+    for (std::int32_t r = 0; r < f.height; ++r) {
+        const double y = (r - state.y_last_i) * state.y_span / state.y_last + state.yt;
+        for (std::int32_t c = 0; c < f.width; ++c) {
+            iterate_point(c * state.x_span / state.x_last + state.xl, y, f.formula);
             total += state.engine.iter;
         }
     }
     return total;
 }
 
-void render_frames(benchmark::State& bench, std::int16_t width, std::int16_t height, Path path) {
-    set_up(width, height, path);
-    const double iterations = iterations_per_frame();
+RenderThreads threads_for(Way way) {
+    switch (way) {
+    case Way::one_pixel: return {1, false, PRTYC_REGULAR};
+    case Way::in_flight_1: return {1, true, PRTYC_REGULAR};
+    case Way::all_cores: return {0, true, PRTYC_REGULAR};
+    }
+    return {};
+}
+
+void render_frames(benchmark::State& bench, Frame f, Way way) {
+    set_up(f);
+    const double iterations = iterations_per_frame(f);
+    configure_render_threads(threads_for(way));
     state.row = 0;
+    for (std::int32_t r = 0; r < f.height; ++r) render_row();   // the workers made and warm
     std::int64_t frames = 0;
     for (auto _ : bench) {
-        for (std::int32_t r = 0; r < height; ++r) render_row();
+        for (std::int32_t r = 0; r < f.height; ++r) render_row();
         ++frames;
         benchmark::DoNotOptimize(state.image.load()[0]);
     }
-    bench.counters["rows"] = benchmark::Counter(static_cast<double>(frames) * height,
-                                                benchmark::Counter::kIsRate);
-    bench.counters["iterations"] =
-        benchmark::Counter(static_cast<double>(frames) * iterations, benchmark::Counter::kIsRate);
-    bench.counters["iter_per_pixel"] = iterations / (static_cast<double>(width) * height);
+    configure_render_threads(RenderThreads{});
+    bench.counters["iter/s"] = benchmark::Counter(static_cast<double>(frames) * iterations,
+                                                  benchmark::Counter::kIsRate);
+    bench.counters["rows/s"] = benchmark::Counter(static_cast<double>(frames) * f.height,
+                                                  benchmark::Counter::kIsRate);
+    bench.counters["iter/frame"] = iterations;
 }
 
-void BM_FlatDefaultView640x480(benchmark::State& s) { render_frames(s, 640, 480, Path::flat); }
-void BM_FlatDefaultView1920x1080(benchmark::State& s) { render_frames(s, 1920, 1080, Path::flat); }
-void BM_Surface640x480(benchmark::State& s) { render_frames(s, 640, 480, Path::surface); }
-void BM_Sphere640x480(benchmark::State& s) { render_frames(s, 640, 480, Path::sphere); }
+const char* way_name(Way w) {
+    switch (w) {
+    case Way::one_pixel: return "one_pixel";
+    case Way::in_flight_1: return "in_flight_1";
+    case Way::all_cores: return "all_cores";
+    }
+    return "";
+}
 
-BENCHMARK(BM_FlatDefaultView640x480)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlatDefaultView1920x1080)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Surface640x480)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sphere640x480)->Unit(benchmark::kMillisecond);
+struct Named {
+    const char* name;
+    Frame frame;
+};
+
+const Named kFrames[] = {
+    {"f1_default_640x480", {1, 0.0, 0.0, 640, 480}},
+    {"f1_default_1920x1080", {1, 0.0, 0.0, 1920, 1080}},
+    {"f1_mandelbrot_320x240", {1, 0.0, 0.0, 320, 240}},
+    {"f2_lambda_320x240", {2, 0.85, 0.6, 320, 240}},
+    {"f3_newton_320x240", {3, 3.0, 0.0, 320, 240}},
+    {"f4_julia_320x240", {4, -0.8, 0.156, 320, 240}},
+    {"f5_marks_320x240", {5, 1.0, 0.0, 320, 240}},
+    {"f6_clicked_julia_320x240", {6, -0.4966, 0.0031, 320, 240}},
+    {"f7_magnet_320x240", {7, 0.3, 0.6, 320, 240}},
+    {"f8_tetration_320x240", {8, 0.0, 0.0, 320, 240}},
+    {"f9_spider_320x240", {9, 0.0, 0.0, 320, 240}},
+    {"surface_640x480", {1, 0.0, 0.0, 640, 480, Path::surface}},
+    {"sphere_640x480", {1, 0.0, 0.0, 640, 480, Path::sphere}},
+};
+
+// Keeps each run's time and iteration rate for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            const auto it = r.counters.find("iter/s");
+            std::string name = r.benchmark_name();
+            const std::string suffix = "/real_time";
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                name.resize(name.size() - suffix.size());
+            }
+            // With repetitions, the best of them: other programs only ever
+            // slow a run down.
+            const double ms = r.GetAdjustedRealTime();   // the unit is ms
+            if (millis.count(name) == 0 || ms < millis[name]) millis[name] = ms;
+            if (it != r.counters.end() && it->second.value > rate[name]) rate[name] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> rate, millis;
+};
+
+void print_ratios(const RatioReporter& rep) {
+    const auto get = [](const std::map<std::string, double>& m, const std::string& key) {
+        const auto it = m.find(key);
+        return it == m.end() ? 0.0 : it->second;
+    };
+    const double cores = render_thread_count();
+    const double one = get(rep.rate, "in_flight_1/f1_default_1920x1080");
+    const double all = get(rep.rate, "all_cores/f1_default_1920x1080");
+    const double plain = get(rep.rate, "one_pixel/f1_default_1920x1080");
+    std::printf("\nratios of this run (%g threads on all cores):\n", cores);
+    if (one > 0 && all > 0) {
+        std::printf("  1920x1080 all cores / one core in flight: %.2f = %.2f x cores (goal >= 0.8)\n",
+                    all / one, all / one / cores);
+    }
+    if (plain > 0 && all > 0) {
+        std::printf("  1920x1080 all cores / one pixel at a time: %.2f\n", all / plain);
+    }
+    const double default_ms = get(rep.millis, "all_cores/f1_default_640x480");
+    if (default_ms > 0) std::printf("  default frame on all cores: %.2f ms (goal < 27)\n", default_ms);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (const Named& n : kFrames) {
+        for (Way w : {Way::one_pixel, Way::in_flight_1, Way::all_cores}) {
+            benchmark::RegisterBenchmark((std::string(way_name(w)) + "/" + n.name).c_str(), render_frames, n.frame,
+                                         w)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    print_ratios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

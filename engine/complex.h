@@ -49,7 +49,7 @@ inline Complex mul(Complex a, Complex b) {
 // underflows where the result itself fits. A part that is not a number gives
 // not-a-number; (inf, inf) gives not-a-number too (inf / inf), any other
 // infinite value infinity.
-inline double abs(Complex a) {
+[[gnu::always_inline]] inline double abs(Complex a) {
     using namespace complex_detail;
     const double p = std::fabs(a.re);
     const double q = std::fabs(a.im);
@@ -83,3 +83,15 @@ inline Complex div(Complex a, Complex b) {
 // included: the logarithm of zero is never taken. Results beyond the double
 // range become infinities (or NaN where an infinity meets a zero).
 Complex pow(Complex a, Complex w);
+
+// pow in two halves, for a base raised to more than one power: the half that
+// depends on the base alone (its modulus, the modulus's logarithm and its
+// argument, each rounded as pow rounds them) and the half that applies an
+// exponent. power(power_base(a), w) is pow(a, w), bit for bit.
+struct PowerBase {
+    bool zero = true;          // the modulus is 0: every power is (0, 0)
+    double log_modulus = 0.0;  // ln |a|, rounded
+    double argument = 0.0;     // atan2(a.im, a.re), rounded
+};
+PowerBase power_base(Complex a);
+Complex power(const PowerBase& base, Complex w);

@@ -3,25 +3,29 @@
 // drawing, around the set-up and step of the point's formula.
 //
 // The loop is compiled once per formula (a template over its set-up/step
-// pair), so the formula is chosen once per point and the step inlines.
+// pair), so the formula is chosen once per point and the step inlines. This
+// is the one-pixel-at-a-time loop, the one the drawing thread runs and the
+// only one that draws orbits; point_lanes.h runs the same iteration on
+// several points at once.
 #include "engine/engine.h"
 
 #include <cstdint>
 
+#include "engine/engine_loop.h"
 #include "engine/formula_steps.h"
 #include "engine/formulas.h"
 #include "platform/api.h"
 
+// Each operation's result goes from the x87 unit to memory, rounded to
+// double, and the next operation loads it from there. Merging the two parts
+// of a result into one 16-byte store (the SLP vectorizer's way) would make
+// the next load wait for both and add a second trip through memory to every
+// step of the chain.
+#pragma GCC optimize("no-tree-slp-vectorize")
+
 namespace {
 
-using formula_steps::PointRegisters;
-
-// k modulo ncolors. ncolors is at least 1 once the window exists; a count
-// below 1 (a record not yet set up) gives 0 instead of a division by zero.
-inline std::int32_t modulo_colours(std::int32_t k) {
-    const std::int32_t n = state.ncolors;
-    return n > 0 ? k % n : 0;
-}
+using engine_loop::modulo_colours;
 
 // Plots z into the client window in colour iter modulo ncolors: yt maps to
 // row y_last and yb to row 0, the bottom row of the window. The point goes
@@ -37,34 +41,76 @@ void draw_orbit_point(EngineRegisters& e) {
     GpiSetPel(state.hps_client, &point);
 }
 
+// The bound of the escape pre-filter, kept per thread from point to point so
+// that a point does not pay for making it.
+thread_local engine_loop::EscapeTest escape_test;
+
 template <class Formula>
-std::int32_t run_point(EngineRegisters& e, double x, double y) {
-    PointRegisters p;   // newton_step starts at (0, 0)
-    Formula::setup(e, p, x, y);
-    if (e.iter >= state.maxiter.load()) return state.inside;   // maxiter 0 or below
+[[gnu::always_inline]] inline std::int32_t iterate(EngineRegisters& e, typename Formula::Registers& p) {
+    const engine_loop::LiveSettings settings;
+    // Only the renderer sets newton_mode, between rows.
+    const bool newton = e.newton_mode != 0;
+    std::int64_t next_check = e.period_interval;
+    engine_loop::EscapeTest escape = escape_test;
+    std::int32_t result;
     for (;;) {
         Formula::step(e, p);
         // The first iterate is never drawn; the k-th in colour k - 1.
         if (state.orbits.load() && e.iter > 0) draw_orbit_point(e);
         ++e.iter;
-        if (e.iter % e.period_interval == 0 && !e.newton_mode && !state.usepotential.load()) {
-            if (periodicity_check(e)) return state.inside;
+        if (e.iter == next_check) {
+            // iter is a multiple of the interval: the periodicity test's turn.
+            const std::int32_t interval = e.period_interval;
+            if (!newton && !state.usepotential.load() && engine_loop::check_period(e)) {
+                result = state.inside;
+                break;
+            }
+            next_check = engine_loop::next_check_after(e.iter, interval, e.period_interval);
         }
-        if (e.newton_mode) {
+        if (newton) {
             // Convergence only; however large z grows, it never escapes.
-            if (abs(p.newton_step) < e.close_threshold) return modulo_colours(e.iter);
-        } else if (abs(e.z) > state.bailout.load()) {
+            if (abs(p.newton_step) < e.close_threshold) {
+                result = modulo_colours(e.iter);
+                break;
+            }
+        } else if (escape.escapes(e.z, settings.bailout())) {
             // In potential mode every escaping point gets the same height and
             // index, also with a bailout of 0 or below (where every point
             // with a modulus above it escapes at the first iteration).
             if (state.usepotential.load()) {
                 e.potential = static_cast<double>(state.ncolors);
-                return 0;
+                result = 0;
+            } else {
+                result = modulo_colours(e.iter);
             }
-            return modulo_colours(e.iter);
+            break;
         }
-        if (!(e.iter < state.maxiter.load())) return state.inside;
+        if (!(e.iter < state.maxiter.load())) {
+            result = state.inside;
+            break;
+        }
     }
+    escape_test = escape;
+    return result;
+}
+
+// The point's iteration on a copy of the registers, written back when it
+// ends: a copy the compiler knows nothing else can see keeps z in the slot
+// that each rounding to double goes through, rather than a second trip
+// through the caller's record at every step.
+template <class Formula>
+std::int32_t run_point(EngineRegisters& registers, double x, double y) {
+    EngineRegisters e = registers;
+    typename Formula::Registers p;   // newton_step starts at (0, 0)
+    Formula::setup(e, p, x, y, engine_loop::LiveSettings{});
+    std::int32_t result;
+    if (e.iter >= state.maxiter.load()) {   // maxiter 0 or below
+        result = state.inside;
+    } else {
+        result = iterate<Formula>(e, p);
+    }
+    registers = e;
+    return result;
 }
 
 }  // namespace
@@ -77,31 +123,8 @@ LONG orbit_coordinate(double v) {
     return static_cast<LONG>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
 }
 
-void periodicity_reset(EngineRegisters& e) {
-    e.saved_z = make(0.0, 0.0);
-    e.period_last = 1;
-    e.period_count = 1;
-    e.period_interval = 3;
-}
-
-std::int32_t periodicity_check(EngineRegisters& e) {
-    const double d = abs(sub(e.z, e.saved_z));
-    if (d < e.close_threshold) {
-        // Two successive close approaches the same number of checks apart.
-        if (e.period_count == e.period_last) return 1;
-        e.period_last = e.period_count;
-        e.period_count = 1;
-        return 0;
-    }
-    const std::int32_t old = e.period_count;
-    e.period_count = old + 1;
-    if (old > e.period_interval) {
-        e.period_interval = 2 * e.period_interval;
-        e.period_count = 1;
-        e.saved_z = e.z;
-    }
-    return 0;
-}
+void periodicity_reset(EngineRegisters& e) { engine_loop::reset_periods(e); }
+std::int32_t periodicity_check(EngineRegisters& e) { return engine_loop::check_period(e); }
 
 void periodicity_reset() { periodicity_reset(state.engine); }
 std::int32_t periodicity_check() { return periodicity_check(state.engine); }
@@ -109,7 +132,7 @@ std::int32_t periodicity_check() { return periodicity_check(state.engine); }
 std::int32_t iterate_point(EngineRegisters& e, double x, double y, std::int32_t formula) {
     e.iter = 0;
     e.potential = state.ceiling;
-    periodicity_reset(e);
+    engine_loop::reset_periods(e);
     using namespace formula_steps;
     switch (formula) {
     case kFormulaMandelbrot: return run_point<Mandelbrot>(e, x, y);

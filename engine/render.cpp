@@ -10,10 +10,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "core/state.h"
 #include "engine/engine.h"
 #include "engine/projection.h"
+#include "engine/render_pixels.h"
+#include "engine/render_pool.h"
 #include "platform/api.h"
 
 namespace {
@@ -86,76 +89,235 @@ void store_sphere(std::int64_t c, std::int64_t d, std::int32_t x_last_i, std::in
 
 }  // namespace
 
-void render_row() {
-    // ---- Row set-up
-    const std::int32_t r = state.row;
-    const std::int32_t x_last_i = state.img_width - 1;
-    const std::int32_t y_last_i = state.img_height - 1;
-    state.x_last_i = x_last_i;
-    state.y_last_i = y_last_i;
-    state.x_last = static_cast<double>(x_last_i);
-    state.y_last = static_cast<double>(y_last_i);
-    state.proj_xl = state.xl;
-    state.proj_xr = state.xr;
-    state.proj_yb = state.yb;
-    state.proj_yt = state.yt;
-    state.proj_x_span = state.proj_xr - state.proj_xl;
-    state.x_span = state.xr - state.xl;
-    state.y_span = state.yt - state.yb;
+double pixel_x(std::int32_t column) { return column * state.x_span / state.x_last + state.xl; }
+
+PixelPlan plan_pixel(const RowSetup& row, std::int32_t column, std::int32_t value, double potential) {
+    PixelPlan plan;
+    plan.value = value;
+    const bool spherical = state.spherical;
+    const bool three_d = state.three_d;
+    if (!spherical && !three_d) {
+        plan.path = PixelPath::flat;
+        return plan;
+    }
+    // The projection view's point; outside sphere mode it is (x, y).
+    const double px = column * state.proj_x_span / state.x_last + state.proj_xl;
+    const double py = (row.r - row.y_last_i) * state.proj_y_span / state.y_last + state.proj_yt;
+    const double v = state.usepotential ? potential : static_cast<double>(value);
+    const bool autoscale = state.autoscale;
+    if (!spherical) {
+        const double h = v / state.ceiling;
+        const Point3 p = rotate_point(px, py, h);  // the depth p.y is not used
+        plan.c = autoscale ? bbox_column(p.x) : view_column(p.x);
+        plan.d = autoscale ? bbox_row(p.z) : view_row(p.z);
+        plan.path = PixelPath::surface;
+        return plan;
+    }
+    const double h = v / state.ceiling * state.radius / 10;
+    Point3 p = sphere_point(px, py, h);
+    if (three_d) {
+        p = rotate_point(p.x, p.y, p.z);
+    }
+    // Only the near side (Y <= 0) is drawn; NaN counts as far.
+    if (p.y > 0.0 || std::isnan(p.y)) {
+        plan.path = PixelPath::none;
+        return plan;
+    }
+    plan.c = autoscale ? sphere_column(p.x) : view_column(p.x);
+    plan.d = autoscale ? sphere_row(p.z) : view_row(p.z);
+    plan.path = PixelPath::sphere;
+    return plan;
+}
+
+void store_pixel(const RowSetup& row, std::int32_t column, const PixelPlan& plan) {
+    const BYTE value = static_cast<BYTE>(plan.value & 0xFF);
+    switch (plan.path) {
+    case PixelPath::flat: store_flat(column, row.r, value); break;
+    case PixelPath::surface: store_surface(plan.c, plan.d, row.x_last_i, row.y_last_i, value); break;
+    case PixelPath::sphere: store_sphere(plan.c, plan.d, row.x_last_i, row.y_last_i, value); break;
+    case PixelPath::none: break;
+    }
+}
+
+void store_pixels(const RowSetup& row, std::int32_t begin, std::int32_t end, const PixelPlan* plans) {
+    for (std::int32_t column = begin; column < end; ++column) {
+        const PixelPlan& plan = plans[column - begin];
+        if (plan.path != PixelPath::flat) {
+            store_pixel(row, column, plan);
+            continue;
+        }
+        const BYTE value = static_cast<BYTE>(plan.value & 0xFF);
+        if (DosEnterCritSec() != NO_ERROR) continue;
+        BYTE* const bytes = state.image.load();
+        const std::int64_t width = state.img_width.load();
+        if (bytes != nullptr && column < width && row.r >= 0 && row.r < state.img_height.load()) {
+            bytes[row.r * width + column] = value;
+        }
+        DosExitCritSec();
+    }
+    if (end > begin) {
+        state.column = end - 1;
+        state.pixel_value = plans[end - 1 - begin].value;
+    }
+}
+
+RowSetup compute_row_setup(std::int32_t r) {
+    RowSetup row;
+    row.r = r;
+    row.x_last_i = state.img_width - 1;
+    row.y_last_i = state.img_height - 1;
+    row.x_last = static_cast<double>(row.x_last_i);
+    row.y_last = static_cast<double>(row.y_last_i);
+    row.proj_xl = state.xl;
+    row.proj_xr = state.xr;
+    row.proj_yb = state.yb;
+    row.proj_yt = state.yt;
+    row.proj_x_span = row.proj_xr - row.proj_xl;
+    row.x_span = state.xr - state.xl;
+    row.y_span = state.yt - state.yb;
     if (state.spherical) {
         // Centred on 0, with the plane size per pixel of the horizontal extent.
-        state.proj_y_span = state.proj_x_span * state.y_last / state.x_last;
-        state.proj_yt = state.proj_y_span / 2;
-        state.proj_yb = -state.proj_yt;
+        row.proj_y_span = row.proj_x_span * row.y_last / row.x_last;
+        row.proj_yt = row.proj_y_span / 2;
+        row.proj_yb = -row.proj_yt;
     } else {
-        state.proj_y_span = state.proj_yt - state.proj_yb;
+        row.proj_y_span = row.proj_yt - row.proj_yb;
     }
-    state.engine.close_threshold = state.proj_x_span / (2 * state.x_last);
-    const double y = (r - y_last_i) * state.y_span / state.y_last + state.yt;
+    row.close_threshold = row.proj_x_span / (2 * row.x_last);
+    row.y = (r - row.y_last_i) * row.y_span / row.y_last + state.yt;
+    row.newton_mode = state.formula == 3 ? 1 : 0;
+    return row;
+}
+
+namespace {
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void write_if_different(double& field, double value) {
+    if (!same_bits(field, value)) field = value;
+}
+
+}  // namespace
+
+void apply_row_setup(const RowSetup& row) {
+    state.x_last_i = row.x_last_i;
+    state.y_last_i = row.y_last_i;
+    state.x_last = row.x_last;
+    state.y_last = row.y_last;
+    write_if_different(state.proj_xl, row.proj_xl);
+    write_if_different(state.proj_xr, row.proj_xr);
+    write_if_different(state.proj_yb, row.proj_yb);
+    write_if_different(state.proj_yt, row.proj_yt);
+    write_if_different(state.proj_x_span, row.proj_x_span);
+    write_if_different(state.proj_y_span, row.proj_y_span);
+    state.x_span = row.x_span;
+    state.y_span = row.y_span;
+    state.engine.close_threshold = row.close_threshold;
     state.column = 0;
-    state.engine.newton_mode = state.formula == 3 ? 1 : 0;
+    state.engine.newton_mode = row.newton_mode;
+}
 
-    // ---- Pixels, left to right
-    while (state.column <= x_last_i) {
+bool same_row_setup(const RowSetup& a, const RowSetup& b) {
+    return a.r == b.r && a.x_last_i == b.x_last_i && a.y_last_i == b.y_last_i && a.newton_mode == b.newton_mode &&
+           same_bits(a.x_last, b.x_last) && same_bits(a.y_last, b.y_last) && same_bits(a.proj_xl, b.proj_xl) &&
+           same_bits(a.proj_xr, b.proj_xr) && same_bits(a.proj_yb, b.proj_yb) && same_bits(a.proj_yt, b.proj_yt) &&
+           same_bits(a.proj_x_span, b.proj_x_span) && same_bits(a.proj_y_span, b.proj_y_span) &&
+           same_bits(a.x_span, b.x_span) && same_bits(a.y_span, b.y_span) &&
+           same_bits(a.close_threshold, b.close_threshold) && same_bits(a.y, b.y);
+}
+
+bool row_setup_in_effect(const RowSetup& row) {
+    return state.x_last_i == row.x_last_i && state.y_last_i == row.y_last_i &&
+           same_bits(state.x_last, row.x_last) && same_bits(state.y_last, row.y_last) &&
+           same_bits(state.proj_xl, row.proj_xl) && same_bits(state.proj_xr, row.proj_xr) &&
+           same_bits(state.proj_yb, row.proj_yb) && same_bits(state.proj_yt, row.proj_yt) &&
+           same_bits(state.proj_x_span, row.proj_x_span) && same_bits(state.proj_y_span, row.proj_y_span) &&
+           same_bits(state.x_span, row.x_span) && same_bits(state.y_span, row.y_span);
+}
+
+PixelInputs read_pixel_inputs() {
+    PixelInputs in;
+    in.engine = engine_loop::read_engine_settings();
+    in.xl = state.xl;
+    in.x_span = state.x_span;
+    in.x_last = state.x_last;
+    in.xr = state.xr;
+    in.yb = state.yb;
+    in.yt = state.yt;
+    in.y_span = state.y_span;
+    in.y_last = state.y_last;
+    in.radius = state.radius;
+    in.deg2rad = state.deg2rad;
+    in.pi = state.pi;
+    in.sin_alpha = state.sin_alpha;
+    in.cos_alpha = state.cos_alpha;
+    in.sin_beta = state.sin_beta;
+    in.cos_beta = state.cos_beta;
+    in.sin_phi = state.sin_phi;
+    in.cos_phi = state.cos_phi;
+    in.bbox_xmin = state.bbox_xmin;
+    in.bbox_zmin = state.bbox_zmin;
+    in.bbox_x_span = state.bbox_x_span;
+    in.bbox_z_span = state.bbox_z_span;
+    in.sph_xmin = state.sph_xmin;
+    in.sph_zmin = state.sph_zmin;
+    in.sph_x_span = state.sph_x_span;
+    in.sph_z_span = state.sph_z_span;
+    in.proj_xl = state.proj_xl;
+    in.proj_yb = state.proj_yb;
+    in.proj_yt = state.proj_yt;
+    in.proj_x_span = state.proj_x_span;
+    in.proj_y_span = state.proj_y_span;
+    in.formula = state.formula;
+    in.orbits = state.orbits;
+    in.three_d = state.three_d;
+    in.spherical = state.spherical;
+    in.autoscale = state.autoscale;
+    in.hemisphere = state.hemisphere;
+    in.x_last_i = state.x_last_i;
+    in.y_last_i = state.y_last_i;
+    in.img_width = state.img_width;
+    in.img_height = state.img_height;
+    return in;
+}
+
+static_assert(sizeof(PixelInputs) == sizeof(engine_loop::EngineSettings) + 30 * sizeof(double) +
+                                         10 * sizeof(std::int32_t),
+              "compared byte for byte: no padding");
+
+bool same_pixel_inputs(const PixelInputs& a, const PixelInputs& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+double pixel_x(const PixelInputs& in, std::int32_t column) { return column * in.x_span / in.x_last + in.xl; }
+
+namespace {
+
+// One pixel after another on this thread, each through iterate_point on the
+// engine's own registers: the plain path, and the one that draws orbits.
+void render_pixels_here(const RowSetup& row) {
+    while (state.column <= row.x_last_i) {
         const std::int32_t column = state.column;
-        const double x = column * state.x_span / state.x_last + state.xl;
-        state.pixel_value = iterate_point(x, y, state.formula);
-        const BYTE value = static_cast<BYTE>(state.pixel_value & 0xFF);
-        const double px = column * state.proj_x_span / state.x_last + state.proj_xl;
-        const double py = (r - y_last_i) * state.proj_y_span / state.y_last + state.proj_yt;
-
-        const bool spherical = state.spherical;
-        const bool three_d = state.three_d;
-        if (!spherical && !three_d) {
-            store_flat(column, r, value);
-        } else {
-            const double v = state.usepotential ? state.engine.potential
-                                                : static_cast<double>(state.pixel_value);
-            const bool autoscale = state.autoscale;
-            if (!spherical) {
-                const double h = v / state.ceiling;
-                const Point3 p = rotate_point(px, py, h);  // the depth p.y is not used
-                const std::int32_t c = autoscale ? bbox_column(p.x) : view_column(p.x);
-                const std::int32_t d = autoscale ? bbox_row(p.z) : view_row(p.z);
-                store_surface(c, d, x_last_i, y_last_i, value);
-            } else {
-                const double h = v / state.ceiling * state.radius / 10;
-                Point3 p = sphere_point(px, py, h);
-                if (three_d) {
-                    p = rotate_point(p.x, p.y, p.z);
-                }
-                // Only the near side (Y <= 0) is drawn; NaN counts as far.
-                if (!(p.y > 0.0) && !std::isnan(p.y)) {
-                    const std::int32_t c = autoscale ? sphere_column(p.x) : view_column(p.x);
-                    const std::int32_t d = autoscale ? sphere_row(p.z) : view_row(p.z);
-                    store_sphere(c, d, x_last_i, y_last_i, value);
-                }
-            }
-        }
+        const double x = pixel_x(column);
+        state.pixel_value = iterate_point(x, row.y, state.formula);
+        store_pixel(row, column, plan_pixel(row, column, state.pixel_value, state.engine.potential));
         state.column = column + 1;
     }
+}
 
+}  // namespace
+
+void render_row() {
+    const RowSetup row = compute_row_setup(state.row);
+    // Orbits are drawn by this thread alone, as the user watches them.
+    if (row.x_last_i >= 0 && !state.orbits.load() && pool_takes_rows()) {
+        pool_render_row(row);
+    } else {
+        pool_settle();   // a row the pool started ahead reads the set-up's fields
+        apply_row_setup(row);
+        render_pixels_here(row);
+    }
     // ---- Row end: advance only if no one restarted meanwhile. r >= y_last_i
     // is r + 1 > y_last_i without the overflow.
-    state.row.compare_and_set(r, r >= y_last_i ? 0 : r + 1);
+    state.row.compare_and_set(row.r, row.r >= row.y_last_i ? 0 : row.r + 1);
 }

@@ -19,6 +19,7 @@
 #include "colour/palette_maps.h"
 #include "core/state.h"
 #include "engine/projection.h"
+#include "engine/render_pool.h"
 #include "files/bmp_file.h"
 #include "options.h"
 #include "render_job.h"
@@ -147,6 +148,15 @@ int main(int argc, char** argv) {
         return kExitCannotWrite;
     }
     setup_projection();
+
+    // One thread is the plain path, one pixel at a time. The workers run at
+    // the priority of the thread that renders here, the regular class: a
+    // batch render is not meant to wait for every other program.
+    RenderThreads threads;
+    threads.threads = o.threads;
+    threads.in_flight = o.threads != 1;
+    threads.worker_priority = PRTYC_REGULAR;
+    configure_render_threads(threads);
 
     render_passes(o.passes);
     const int status = write_picture(o);

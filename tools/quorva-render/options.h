@@ -28,6 +28,7 @@ struct RenderOptions {
     bool hemisphere = false;
     double radius = 1.0;
     std::int32_t passes = 1;
+    std::int32_t threads = 0;   // threads computing each row; 0: one per core
     std::string output;
 };
 

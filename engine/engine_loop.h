@@ -1,0 +1,189 @@
+// The pieces of the escape-time iteration that the one-pixel loop
+// (engine.cpp) and the loop with several pixels in flight (point_lanes.h)
+// share: the colour modulo, the periodicity check, the schedule of the checks
+// and the escape test with its exact pre-filter.
+//
+// Everything here is inline so that both loops keep their registers local
+// and the step of the formula stays the only long chain in an iteration.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "core/state.h"
+#include "engine/complex.h"
+
+namespace engine_loop {
+
+// k modulo ncolors. ncolors is at least 1 once the window exists; a count
+// below 1 (a record not yet set up) gives 0 instead of a division by zero.
+inline std::int32_t modulo_colours(std::int32_t k, std::int32_t ncolors) {
+    return ncolors > 0 ? k % ncolors : 0;
+}
+inline std::int32_t modulo_colours(std::int32_t k) { return modulo_colours(k, state.ncolors); }
+
+// Where the loops read their settings from. LiveSettings reads the state at
+// every use, as the program's own loop does, so that a change on the main
+// thread reaches the point being computed. FixedSettings answers from values
+// taken once (EngineSettings), for points computed ahead of their row, which
+// must not read the state at all (see render_pool.cpp).
+struct EngineSettings {
+    double ceiling = 0.0, bailout = 0.0;
+    double realdx = 0.0, imagdy = 0.0;
+    double click_re = 0.0, click_im = 0.0;
+    std::int32_t maxiter = 0, inside = 0, usepotential = 0, ncolors = 0;
+};
+
+inline EngineSettings read_engine_settings() {
+    EngineSettings s;
+    s.ceiling = state.ceiling;
+    s.bailout = state.bailout;
+    s.realdx = state.realdx;
+    s.imagdy = state.imagdy;
+    const Complex click = state.click_c;
+    s.click_re = click.re;
+    s.click_im = click.im;
+    s.maxiter = state.maxiter;
+    s.inside = state.inside;
+    s.usepotential = state.usepotential;
+    s.ncolors = state.ncolors;
+    return s;
+}
+
+struct LiveSettings {
+    std::int32_t maxiter() const { return state.maxiter.load(); }
+    std::int32_t inside() const { return state.inside.load(); }
+    double ceiling() const { return state.ceiling.load(); }
+    bool usepotential() const { return state.usepotential.load() != 0; }
+    double bailout() const { return state.bailout.load(); }
+    std::int32_t ncolors() const { return state.ncolors; }
+    Complex perturbation() const { return make(state.realdx, state.imagdy); }
+    Complex click() const { return state.click_c.load(); }
+};
+
+struct FixedSettings {
+    const EngineSettings& s;
+    std::int32_t maxiter() const { return s.maxiter; }
+    std::int32_t inside() const { return s.inside; }
+    double ceiling() const { return s.ceiling; }
+    bool usepotential() const { return s.usepotential != 0; }
+    double bailout() const { return s.bailout; }
+    std::int32_t ncolors() const { return s.ncolors; }
+    Complex perturbation() const { return make(s.realdx, s.imagdy); }
+    Complex click() const { return make(s.click_re, s.click_im); }
+};
+
+inline void reset_periods(EngineRegisters& e) {
+    e.saved_z = make(0.0, 0.0);
+    e.period_last = 1;
+    e.period_count = 1;
+    e.period_interval = 3;
+}
+
+// abs(d) < threshold. The modulus is at least the larger part M, so when M
+// is not below the threshold the point is not close and the modulus (a
+// division and a square root) is not needed; this holds for every input: a
+// part that is not a number makes the modulus not a number, which is never
+// close, and M is then either that other part or not a number itself, which
+// fails the comparison and goes on to the modulus.
+[[gnu::always_inline]] inline bool is_close(Complex d, double threshold) {
+    const double p = std::fabs(d.re);
+    const double q = std::fabs(d.im);
+    const double m = p > q ? p : q;
+    if (m >= threshold) return false;
+    return abs(d) < threshold;
+}
+
+// Nonzero when z came back near saved_z the same number of checks after the
+// previous close approach; otherwise counts the check, and when the count
+// passes the interval doubles the interval and takes z as the new reference.
+[[gnu::always_inline]] inline std::int32_t check_period(EngineRegisters& e) {
+    if (is_close(sub(e.z, e.saved_z), e.close_threshold)) {
+        if (e.period_count == e.period_last) return 1;
+        e.period_last = e.period_count;
+        e.period_count = 1;
+        return 0;
+    }
+    const std::int32_t old = e.period_count;
+    e.period_count = old + 1;
+    if (old > e.period_interval) {
+        e.period_interval = 2 * e.period_interval;
+        e.period_count = 1;
+        e.saved_z = e.z;
+    }
+    return 0;
+}
+
+// The checks fall on the multiples of the current interval. Rather than a
+// division per iteration the loops keep the next multiple: after the
+// iteration `iter` (itself a multiple of the interval before the check), the
+// next one is iter + interval, unless the check doubled the interval, when it
+// is the next multiple of the new one. 64 bits, so that it cannot overflow
+// near the largest maxiter.
+inline std::int64_t next_check_after(std::int64_t iter, std::int32_t interval_before,
+                                     std::int32_t interval_now) {
+    if (interval_now == interval_before) return iter + interval_now;
+    return (iter / interval_now + 1) * interval_now;
+}
+
+// sqrt(2) in extended precision, as the modulus takes it when both parts are
+// equal (r = 1, s = 2).
+inline const long double kRootTwo = sqrtl(2.0L);
+
+// The escape test `abs(z) > bailout` with an exact pre-filter, so that the
+// modulus (a division and a square root) is taken only near the escape
+// circle. With M the larger of |re| and |im|, the modulus lies between M and
+// M*sqrt(2), the latter computed as the modulus's own last step would compute
+// it with s at its largest (2) and rounded once: every step of the modulus
+// rounds monotonically. So
+//  - M <= the largest double whose such product is not above bailout: no escape;
+//  - both parts finite and M > bailout: escape;
+//  - otherwise (the band in between, an infinite part, a bailout that is not
+//    a number) the modulus decides. A part that is not a number makes the
+//    modulus not a number, which never escapes, so the first test may take it.
+// The bound is made again whenever the bailout given differs from the one it
+// was made for, so every test uses the value read for it.
+class EscapeTest {
+public:
+    [[gnu::always_inline]] bool escapes(Complex z, double bailout) {
+        if (!(bailout == bailout_)) set(bailout);
+        const double p = std::fabs(z.re);
+        const double q = std::fabs(z.im);
+        const double m = p > q ? p : q;
+        if (m <= quiet_) return false;
+        constexpr double kInf = std::numeric_limits<double>::infinity();
+        if (m > bailout && p < kInf && q < kInf) return true;
+        return abs(z) > bailout;
+    }
+
+    // The largest double m with (double)(m * kRootTwo) <= bailout; -1 when no
+    // modulus can be that small (a negative bailout), the bailout itself when
+    // it is infinite or not a number (every comparison with NaN fails).
+    static double quiet_bound(double bailout) {
+        constexpr double kInf = std::numeric_limits<double>::infinity();
+        if (!(bailout < kInf)) return bailout;
+        if (!(bailout >= 0.0)) return -1.0;
+        const auto ceiling = [](double m) { return static_cast<double>(m * kRootTwo); };
+        double t = static_cast<double>(static_cast<long double>(bailout) / kRootTwo);
+        // The quotient is within an ulp or two of the bound; walk to it.
+        for (int i = 0; i < 64 && ceiling(t) > bailout; ++i) t = std::nextafter(t, -kInf);
+        for (int i = 0; i < 64 && ceiling(std::nextafter(t, kInf)) <= bailout; ++i) {
+            t = std::nextafter(t, kInf);
+        }
+        // Should the walk ever fall short, the filter is simply not used.
+        if (!(ceiling(t) <= bailout) || ceiling(std::nextafter(t, kInf)) <= bailout) return -1.0;
+        return t;
+    }
+
+private:
+    void set(double bailout) {
+        bailout_ = bailout;
+        quiet_ = quiet_bound(bailout);
+    }
+
+    double bailout_ = std::numeric_limits<double>::quiet_NaN();
+    double quiet_ = -1.0;
+};
+
+}  // namespace engine_loop

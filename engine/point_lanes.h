@@ -1,0 +1,177 @@
+// The escape-time iteration with several points in flight on one thread.
+//
+// One point at a time, an iteration waits on its own chain of extended-
+// precision operations, each rounded to double through memory; the
+// processor's other units sit idle meanwhile. Here each of `Lanes` lanes
+// holds a point with registers of its own, and one pass of the loop advances
+// every lane by one iteration, so the chains of different points overlap.
+// Each lane runs exactly the operations the one-point loop (engine.cpp) runs
+// for its point, in the same order, so every result is identical; a lane that
+// finishes takes the next point at once.
+//
+// What differs from the one-point loop is only when settings are read: the
+// formula is fixed for a run (the caller reads it), formula 6's constant is
+// read once per point, and the orbits are never drawn (only the drawing
+// thread draws them, one point at a time).
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "core/state.h"
+#include "engine/engine_loop.h"
+#include "engine/formula_steps.h"
+#include "engine/formulas.h"
+
+// As in engine.cpp: the two parts of a result stay two stores, so that each
+// step's chain goes through memory once (the SLP vectorizer would merge them).
+#pragma GCC push_options
+#pragma GCC optimize("no-tree-slp-vectorize")
+
+namespace point_lanes {
+
+// Where the points come from and where their results go, and the settings
+// (engine_loop.h) the loop reads:
+//   bool Source::next(std::int32_t& column, double& x, double& y)
+//       the next point and its plane coordinates; false when there is none;
+//   void Sink::done(std::int32_t column, std::int32_t value, double potential)
+//       a point's result and its potential, in the order the points finish.
+// `proto` gives the renderer's per-row values (close_threshold, newton_mode).
+
+template <class Formula>
+struct Lane {
+    EngineRegisters e;
+    typename Formula::Registers p;
+    std::int64_t next_check = 0;
+    std::int32_t column = 0;
+};
+
+// Sets a lane up for the source's next point that needs an iteration at all;
+// points with maxiter 0 or below are finished here. False when the source is
+// empty.
+template <class Formula, class Settings, class Source, class Sink>
+[[gnu::noinline]] bool start_lane(Lane<Formula>& l, const EngineRegisters& proto, const Settings& settings,
+                                  Source& source, Sink& sink) {
+    for (;;) {
+        std::int32_t column;
+        double x, y;
+        if (!source.next(column, x, y)) return false;
+        l.e.close_threshold = proto.close_threshold;
+        l.e.newton_mode = proto.newton_mode;
+        l.e.iter = 0;
+        l.e.potential = settings.ceiling();
+        engine_loop::reset_periods(l.e);
+        l.p = typename Formula::Registers{};
+        Formula::setup(l.e, l.p, x, y, settings);
+        if (l.e.iter >= settings.maxiter()) {
+            sink.done(column, settings.inside(), l.e.potential);
+            continue;
+        }
+        l.column = column;
+        l.next_check = l.e.period_interval;
+        return true;
+    }
+}
+
+// One iteration of a lane's point; true when the point is finished, with its
+// result in `result`.
+template <class Formula, class Settings>
+[[gnu::always_inline]] inline bool advance_lane(Lane<Formula>& l, bool newton, const Settings& settings,
+                                                engine_loop::EscapeTest& escape, std::int32_t& result) {
+    EngineRegisters& e = l.e;
+    Formula::step(e, l.p);
+    ++e.iter;
+    if (e.iter == l.next_check) {
+        const std::int32_t interval = e.period_interval;
+        if (!newton && !settings.usepotential() && engine_loop::check_period(e)) {
+            result = settings.inside();
+            return true;
+        }
+        l.next_check = engine_loop::next_check_after(e.iter, interval, e.period_interval);
+    }
+    if (newton) {
+        if (abs(l.p.newton_step) < e.close_threshold) {
+            result = engine_loop::modulo_colours(e.iter, settings.ncolors());
+            return true;
+        }
+    } else if (escape.escapes(e.z, settings.bailout())) {
+        if (settings.usepotential()) {
+            e.potential = static_cast<double>(settings.ncolors());
+            result = 0;
+            return true;
+        }
+        result = engine_loop::modulo_colours(e.iter, settings.ncolors());
+        return true;
+    }
+    if (!(e.iter < settings.maxiter())) {
+        result = settings.inside();
+        return true;
+    }
+    return false;
+}
+
+template <class Formula, int Lanes, class Settings, class Source, class Sink>
+void run_lanes(const EngineRegisters& proto, const Settings& settings, Source& source, Sink& sink,
+               engine_loop::EscapeTest& escape) {
+    Lane<Formula> lanes[Lanes];
+    bool live[Lanes];
+    int live_count = 0;
+    for (int i = 0; i < Lanes; ++i) {
+        live[i] = start_lane(lanes[i], proto, settings, source, sink);
+        live_count += live[i] ? 1 : 0;
+    }
+    const bool newton = proto.newton_mode != 0;
+    // One iteration of lane i; written out once per lane (below), so that
+    // each lane has branches of its own to predict.
+    const auto lane_pass = [&](int i) __attribute__((always_inline)) {
+        if (!live[i]) return;
+        std::int32_t result;
+        if (advance_lane(lanes[i], newton, settings, escape, result)) {
+            sink.done(lanes[i].column, result, lanes[i].e.potential);
+            if (!start_lane(lanes[i], proto, settings, source, sink)) {
+                live[i] = false;
+                --live_count;
+            }
+        }
+    };
+    while (live_count > 0) {
+        [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+            (lane_pass(static_cast<int>(I)), ...);
+        }(std::make_index_sequence<Lanes>{});
+    }
+}
+
+// A formula number outside 1 to 9 iterates nothing: every point is `inside`
+// with the potential at the ceiling, as the one-point engine gives it.
+template <class Settings, class Source, class Sink>
+void run_unknown(const Settings& settings, Source& source, Sink& sink) {
+    std::int32_t column;
+    double x, y;
+    while (source.next(column, x, y)) sink.done(column, settings.inside(), settings.ceiling());
+}
+
+// Runs every point of the source under `formula`, `Lanes` at a time, with the
+// settings read from `settings` (engine_loop::LiveSettings or FixedSettings).
+template <int Lanes, class Settings, class Source, class Sink>
+void iterate_points(std::int32_t formula, const EngineRegisters& proto, const Settings& settings, Source& source,
+                    Sink& sink, engine_loop::EscapeTest& escape) {
+    using namespace formula_steps;
+    const EngineRegisters& r = proto;
+    const Settings& s = settings;
+    switch (formula) {
+    case kFormulaMandelbrot: return run_lanes<Mandelbrot, Lanes>(r, s, source, sink, escape);
+    case kFormulaLambda: return run_lanes<Lambda, Lanes>(r, s, source, sink, escape);
+    case kFormulaComplexNewton: return run_lanes<ComplexNewton, Lanes>(r, s, source, sink, escape);
+    case kFormulaJulia: return run_lanes<Julia, Lanes>(r, s, source, sink, escape);
+    case kFormulaMarksMandelbrot: return run_lanes<MarksMandelbrot, Lanes>(r, s, source, sink, escape);
+    case kFormulaClickedJulia: return run_lanes<ClickedJuliaPerPoint, Lanes>(r, s, source, sink, escape);
+    case kFormulaMagnetismJulia: return run_lanes<MagnetismJulia, Lanes>(r, s, source, sink, escape);
+    case kFormulaTetration: return run_lanes<Tetration, Lanes>(r, s, source, sink, escape);
+    case kFormulaSpider: return run_lanes<Spider, Lanes>(r, s, source, sink, escape);
+    default: return run_unknown(s, source, sink);
+    }
+}
+
+}  // namespace point_lanes
+
+#pragma GCC pop_options

@@ -1,0 +1,94 @@
+// What render_row does with one pixel after the engine, in two halves: the
+// plan (which of the three ways the pixel is stored and where: the
+// projection arithmetic) and the store itself (the tests and writes inside
+// the pixel exclusion). The one-thread loop does both at once; with the row
+// pool the threads that compute a pixel also plan it, and the drawing thread
+// alone stores the plans, in column order.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/engine_loop.h"
+
+// The values of the row set-up: the row, the derived geometry, the per-row
+// copies of the view for the projections, the engine inputs, and the row's
+// plane coordinate y for the engine.
+struct RowSetup {
+    std::int32_t r = 0;          // the row being computed
+    std::int32_t x_last_i = 0;   // img_width - 1 and img_height - 1 at the row start
+    std::int32_t y_last_i = 0;
+    double x_last = 0.0, y_last = 0.0;
+    double proj_xl = 0.0, proj_xr = 0.0, proj_yb = 0.0, proj_yt = 0.0;
+    double proj_x_span = 0.0, proj_y_span = 0.0;
+    double x_span = 0.0, y_span = 0.0;
+    double close_threshold = 0.0;
+    std::int32_t newton_mode = 0;
+    double y = 0.0;              // the plane coordinate of the row for the engine
+};
+
+// The set-up of row r from the state as it is now; writes nothing.
+RowSetup compute_row_setup(std::int32_t r);
+
+// Stores the set-up's values into the state (and column 0). The view copies,
+// which only the renderer writes, are written only where they differ.
+void apply_row_setup(const RowSetup& row);
+
+// True when the two set-ups are the same bit for bit.
+bool same_row_setup(const RowSetup& a, const RowSetup& b);
+
+// True when the state holds this set-up's values apart from the row and its
+// y: a row with it can be computed without writing the state.
+bool row_setup_in_effect(const RowSetup& row);
+
+// Every other value of the state that computing and planning a pixel reads:
+// the engine's settings, the view and the projection parameters. Whoever
+// adds a setting that the engine, pixel_x or plan_pixel reads adds it here.
+// Compared byte for byte, so it has no padding.
+struct PixelInputs {
+    engine_loop::EngineSettings engine;
+    double xl = 0.0, x_span = 0.0, x_last = 0.0;   // pixel_x
+    double xr = 0.0, yb = 0.0, yt = 0.0, y_span = 0.0, y_last = 0.0;
+    double radius = 0.0, deg2rad = 0.0, pi = 0.0;
+    double sin_alpha = 0.0, cos_alpha = 0.0, sin_beta = 0.0, cos_beta = 0.0, sin_phi = 0.0, cos_phi = 0.0;
+    double bbox_xmin = 0.0, bbox_zmin = 0.0, bbox_x_span = 0.0, bbox_z_span = 0.0;
+    double sph_xmin = 0.0, sph_zmin = 0.0, sph_x_span = 0.0, sph_z_span = 0.0;
+    double proj_xl = 0.0, proj_yb = 0.0, proj_yt = 0.0, proj_x_span = 0.0, proj_y_span = 0.0;
+    std::int32_t formula = 0, orbits = 0, three_d = 0, spherical = 0, autoscale = 0, hemisphere = 0;
+    std::int32_t x_last_i = 0, y_last_i = 0, img_width = 0, img_height = 0;
+};
+PixelInputs read_pixel_inputs();
+bool same_pixel_inputs(const PixelInputs& a, const PixelInputs& b);
+
+// pixel_x from such a record, for points that must not read the state.
+double pixel_x(const PixelInputs& in, std::int32_t column);
+
+enum class PixelPath : std::uint8_t {
+    flat,      // the byte at (column, r)
+    surface,   // the byte at (c, d) if it holds 0
+    sphere,    // the L of five bytes at (c, d)
+    none,      // a sphere point on the far side: nothing is written
+};
+
+struct PixelPlan {
+    std::int32_t value = 0;   // pixel_value: the engine's result
+    std::int32_t c = 0;       // the projected column and row (surface, sphere)
+    std::int32_t d = 0;
+    PixelPath path = PixelPath::flat;
+};
+
+// The plane x of a column, read from the view as it is now.
+double pixel_x(std::int32_t column);
+
+// Steps 3 and 4 of a pixel and the projection of its path, with the switches,
+// the height scale and the projection parameters as they are now. `potential`
+// is the engine's potential for the pixel.
+PixelPlan plan_pixel(const RowSetup& row, std::int32_t column, std::int32_t value, double potential);
+
+// The plan's tests and writes, inside the pixel exclusion.
+void store_pixel(const RowSetup& row, std::int32_t column, const PixelPlan& plan);
+
+// store_pixel for the columns begin .. end - 1 of the row, in that order,
+// each pixel in an exclusion of its own; leaves `column` and `pixel_value`
+// at the last one. The flat path, the one a large picture spends its stores
+// on, is written out here without a call between the two exclusion calls.
+void store_pixels(const RowSetup& row, std::int32_t begin, std::int32_t end, const PixelPlan* plans);

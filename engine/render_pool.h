@@ -1,0 +1,61 @@
+// The row pool: the pixels of a row computed on every core.
+//
+// render_row (render.cpp) hands each row to the pool unless it is to be
+// computed one pixel at a time on the drawing thread (one thread asked for,
+// or Orbits on). The drawing thread and the pool's workers then take the
+// row's columns in chunks, each thread with several points in flight on
+// engine registers of its own; every thread plans the pixels it computed
+// (the projection arithmetic), and the drawing thread alone stores the plans
+// in column order, each under the pixel exclusion, so that the picture, the
+// surface (first point wins) and the sphere come out exactly as one thread
+// computing the row from left to right makes them.
+//
+// The workers are made with DosCreateThread the first time a row needs them
+// and run at the priority class asked for (idle time by default, like the
+// program's drawing thread). Between rows they wait, first spinning briefly
+// and then asleep; they are never ended, so a process may end with them
+// waiting in the pool. Settings changed on another thread during a row reach
+// a worker at its next chunk (the formula) or its next point (the rest), as a
+// row may anyway mix old and new values; a row still ends only when all its
+// pixels are stored, so the drawing thread sees its queue only between rows.
+// Between rows the workers may compute the next row ahead, from a snapshot
+// of the settings and without touching the state or the image; the next
+// render_row takes those points only if nothing they depend on has changed.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/render_pixels.h"
+#include "platform/api.h"
+
+struct RenderThreads {
+    // Threads that compute a row: 0 one per core; 1 the drawing thread alone.
+    std::int32_t threads = 0;
+    // Several points in flight on each thread. With one thread and this off,
+    // the row is computed one pixel at a time through iterate_point, the
+    // plain path; with it on, the drawing thread runs the pool's code alone.
+    bool in_flight = true;
+    // The workers' priority class (DosSetPriority), taken when they start.
+    ULONG worker_priority = PRTYC_IDLETIME;
+};
+
+// Takes effect at the next row. Workers are added as needed, never ended:
+// with fewer threads asked for, the extra ones stay asleep. Call from the
+// drawing thread, or before it renders.
+void configure_render_threads(const RenderThreads& settings);
+RenderThreads render_threads_settings();
+
+// The number of threads a row would use now (0 resolved to the cores).
+std::int32_t render_thread_count();
+
+// For render_row: true when rows go to the pool.
+bool pool_takes_rows();
+
+// Applies the row's set-up, then computes, plans and stores every pixel of
+// the row (x_last_i >= 0); returns when all are stored, with `column` past
+// the last one. Drawing thread only.
+void pool_render_row(const RowSetup& row);
+
+// For a row that does not go to the pool: closes the row the pool started
+// ahead, so that it is never taken up after rows computed some other way.
+void pool_settle();

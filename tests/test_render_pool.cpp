@@ -1,0 +1,256 @@
+// The row pool against the rest of the program: settings, resizes, restarts
+// and changes of the thread count made on another thread while rows run; a
+// worker that cannot be made; orbits, which stay on the drawing thread; and a
+// process that ends with workers waiting in the pool. Run under the thread
+// sanitizer too: an unguarded access between the drawing thread, the workers
+// and the main thread shows there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/state.h"
+#include "engine/projection.h"
+#include "engine/render.h"
+#include "engine/render_pool.h"
+#include "platform/faults.h"
+#include "platform/surface.h"
+
+namespace {
+
+class RenderPool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reload_state();
+        state.ncolors = 256;
+        init_state();
+        state.maxiter = 64;
+    }
+    void TearDown() override {
+        configure_render_threads(RenderThreads{});
+        PlatformClearFaults();
+        replace_image(0, 0);
+    }
+
+    // The resize's part in the exclusion, as in test_render_threads: true
+    // when no byte after the rows of the old buffer was ever written.
+    static bool replace_image(std::int16_t width, std::int16_t height) {
+        bool tail_clean = true;
+        DosEnterCritSec();
+        if (BYTE* old = state.image) {
+            const std::int32_t used = state.img_width * state.img_height;
+            for (std::int32_t i = used; i < state.image_size; ++i) tail_clean = tail_clean && old[i] == 0;
+            DosFreeMem(old);
+        }
+        state.image = nullptr;
+        state.img_width = width;
+        state.img_height = height;
+        state.image_size = image_bytes(width, height);
+        PVOID p = nullptr;
+        if (state.image_size > 0) DosAllocMem(&p, state.image_size, PAG_COMMIT | PAG_READ | PAG_WRITE);
+        state.image = static_cast<BYTE*>(p);
+        DosExitCritSec();
+        return tail_clean;
+    }
+
+    static std::vector<BYTE> render_frame() {
+        state.row = 0;
+        for (int r = 0; r < state.img_height; ++r) render_row();
+        return std::vector<BYTE>(state.image.load(), state.image.load() + state.img_width * state.img_height);
+    }
+};
+
+TEST_F(RenderPool, CommandsResizesRestartsAndThreadCountsHitRunningRows) {
+    replace_image(96, 64);
+    state.x_last = 95.0;
+    state.y_last = 63.0;
+    configure_render_threads({4, true, PRTYC_REGULAR});
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> rows{0};
+    std::thread drawing([&] {
+        while (!stop.load()) {
+            render_row();
+            rows.fetch_add(1);
+        }
+    });
+    const std::int16_t sizes[][2] = {{96, 64}, {8, 8}, {200, 16}, {0, 0}, {40, 120}, {16, 8}, {128, 48}};
+    const RenderThreads counts[] = {{4, true, PRTYC_REGULAR},
+                                    {1, false, PRTYC_REGULAR},
+                                    {2, false, PRTYC_REGULAR},
+                                    {0, true, PRTYC_REGULAR},
+                                    {1, true, PRTYC_REGULAR}};
+    bool clean = true;
+    for (int i = 0; i < 700; ++i) {
+        // What the menu, the dialog, the mouse and the sizing do, a few at a time.
+        state.formula = 1 + i % 9;
+        state.realdx = (i % 5) * 0.1;
+        state.imagdy = (i % 3) * 0.2;
+        state.click_c = Complex{-0.5 + (i % 7) * 0.01, 0.1};
+        state.maxiter = i % 11 == 0 ? 0 : 8 + i % 40;
+        state.bailout = i % 13 == 0 ? 500.0 : 2.0;
+        state.xl = -2.5 + (i % 4) * 0.1;
+        state.xr = 1.5 - (i % 3) * 0.1;
+        state.usepotential = i % 6 == 0;
+        state.three_d = i % 4 == 1;
+        state.spherical = i % 8 == 3;
+        state.autoscale = i % 5 != 0;
+        if (i % 10 == 0) setup_projection();
+        if (i % 7 == 0) clean = replace_image(sizes[i / 7 % std::size(sizes)][0],
+                                              sizes[i / 7 % std::size(sizes)][1]) && clean;
+        if (i % 3 == 0) state.row = 0;
+        if (i % 50 == 0) configure_render_threads(counts[i / 50 % std::size(counts)]);
+        const int seen = rows.load();
+        while (rows.load() < seen + 1) std::this_thread::yield();
+    }
+    stop = true;
+    drawing.join();
+    clean = replace_image(0, 0) && clean;
+    EXPECT_TRUE(clean) << "a store landed after the rows";
+    EXPECT_GT(rows.load(), 700);
+}
+
+TEST_F(RenderPool, ARowIsWholeWhenRenderRowReturns) {
+    // The drawing thread looks at its queue between rows; whatever the pool
+    // did, a returned row is complete: every pixel of a flat row is stored.
+    replace_image(256, 8);
+    configure_render_threads({0, true, PRTYC_REGULAR});
+    state.inside = 200;   // no pixel of the default view stores 0 this way
+    for (int r = 0; r < 8; ++r) {
+        state.row = r;
+        render_row();
+        for (int c = 0; c < 256; ++c) ASSERT_NE(state.image.load()[r * 256 + c], 0) << c << "," << r;
+    }
+}
+
+TEST_F(RenderPool, AWorkerThatCannotBeMadeLeavesTheRowToTheOthers) {
+    replace_image(64, 48);
+    configure_render_threads({1, false, PRTYC_REGULAR});
+    const std::vector<BYTE> expected = render_frame();
+
+    // More workers than this program has made so far, and the next one fails.
+    configure_render_threads({40, true, PRTYC_REGULAR});
+    PlatformFailNext("DosCreateThread");
+    replace_image(64, 48);
+    EXPECT_EQ(render_frame(), expected);
+}
+
+TEST_F(RenderPool, OrbitsAreDrawnOnTheDrawingThreadAsWithOneThread) {
+    std::shared_ptr<WindowGraphics> graphics;
+    const HPS hps = gpi_create_surface_ps(64, 48, &graphics);
+    ASSERT_NE(hps, 0u);
+    LONG table[256];
+    for (int i = 0; i < 256; ++i) table[i] = 0x10000 + 0x100 * i;
+    ASSERT_TRUE(GpiCreateLogColorTable(hps, 0, LCOLF_CONSECRGB, 0, 256, table));
+    state.hps_client = hps;
+    state.orbits = 1;
+    replace_image(64, 48);
+
+    auto drawn = [&] {
+        std::vector<std::uint32_t> pels;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) pels.push_back(graphics->surface.pel(x, y));
+        return pels;
+    };
+    configure_render_threads({1, false, PRTYC_REGULAR});
+    const std::vector<BYTE> one_image = render_frame();
+    const std::vector<std::uint32_t> one_orbits = drawn();
+    ASSERT_GT(std::count_if(one_orbits.begin(), one_orbits.end(), [](std::uint32_t p) { return p != 0; }), 0);
+
+    configure_render_threads({0, true, PRTYC_REGULAR});
+    replace_image(64, 48);
+    EXPECT_EQ(render_frame(), one_image);
+    EXPECT_EQ(drawn(), one_orbits);
+    gpi_release_window_ps(hps);
+    state.hps_client = 0;
+}
+
+// A child made by fork while the parent's drawing thread is in the middle of
+// a row has none of the parent's threads; it still renders, with workers of
+// its own. (The sanitizers do not support threads after a threaded fork.)
+TEST_F(RenderPool, AChildForkedDuringARowRendersOnItsOwn) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "threads in a child of a threaded process";
+#else
+    replace_image(64, 48);
+    configure_render_threads({1, false, PRTYC_REGULAR});
+    const std::vector<BYTE> expected = render_frame();
+
+    configure_render_threads({4, true, PRTYC_REGULAR});
+    std::atomic<bool> stop{false};
+    std::thread drawing([&] {
+        while (!stop.load()) render_row();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const pid_t child = fork();
+    if (child == 0) {
+        // The parent's image is the child's copy; render a fresh one.
+        state.image = nullptr;
+        replace_image(64, 48);
+        std::_Exit(render_frame() == expected ? 0 : 1);
+    }
+    stop = true;
+    drawing.join();
+    ASSERT_GT(child, 0);
+    int status = 0;
+    for (int waited_ms = 0; waitpid(child, &status, WNOHANG) == 0; waited_ms += 10) {
+        if (waited_ms > 20000) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "the child hangs";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
+
+// The process ends while the workers wait in the pool: spinning right after a
+// row, or asleep after a while, by returning from main's work to exit or by
+// DosExit. Nothing may hang or crash on the way out.
+TEST(RenderPoolExit, AProcessEndsWithWorkersWaitingInThePool) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* what;
+        int sleep_ms;
+        bool dos_exit;
+    } cases[] = {
+        {"workers spinning, exit", 0, false},
+        {"workers asleep, exit", 50, false},
+        {"workers spinning, DosExit", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                reload_state();
+                state.ncolors = 256;
+                init_state();
+                state.img_width = 64;
+                state.img_height = 8;
+                state.image_size = image_bytes(64, 8);
+                PVOID p = nullptr;
+                DosAllocMem(&p, state.image_size, PAG_COMMIT | PAG_READ | PAG_WRITE);
+                state.image = static_cast<BYTE*>(p);
+                configure_render_threads({0, true, PRTYC_IDLETIME});
+                for (int r = 0; r < 8; ++r) render_row();
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.sleep_ms));
+                if (c.dos_exit) DosExit(EXIT_PROCESS, 3);
+                std::exit(3);
+            },
+            ::testing::ExitedWithCode(3), "");
+    }
+}
+
+}  // namespace
