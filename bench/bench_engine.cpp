@@ -15,6 +15,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "core/state.h"
@@ -193,10 +196,36 @@ void register_all() {
 
 }  // namespace
 
+// Keeps each run's iteration rate (with repetitions, the best of them: other
+// programs only ever slow a run down) for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            const auto it = r.counters.find("iter/s");
+            if (it != r.counters.end() && it->second.value > rate[r.benchmark_name()]) {
+                rate[r.benchmark_name()] = it->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> rate;
+};
+
 int main(int argc, char** argv) {
     register_all();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double limit = reporter.rate["yardstick/pre_filter"];
+    const double one = reporter.rate["iterate_point/f1_default_640x480"];
+    const double lanes = reporter.rate["in_flight/4/f1_default_640x480"];
+    if (limit > 0) {
+        std::printf("\nratios of this run, formula 1 on the default view against the yardstick:\n");
+        if (one > 0) std::printf("  one point at a time (iterate_point): %.2f (goal >= 0.9)\n", one / limit);
+        if (lanes > 0) std::printf("  four points in flight: %.2f (goal above 1)\n", lanes / limit);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -90,8 +90,13 @@ void BM_CopySurface(benchmark::State& bench, int width, int height) {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // With repetitions, the best of them: other programs only slow a run down.
         for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration) micros[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type != Run::RT_Iteration) continue;
+            const double us = r.GetAdjustedRealTime();
+            if (micros.count(r.benchmark_name()) == 0 || us < micros[r.benchmark_name()]) {
+                micros[r.benchmark_name()] = us;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -25,6 +25,7 @@
 #include "engine/engine.h"
 #include "engine/projection.h"
 #include "engine/render.h"
+#include "engine/point_lanes.h"
 #include "engine/render_pool.h"
 
 namespace {
@@ -163,6 +164,56 @@ public:
     std::map<std::string, double> rate, millis;
 };
 
+// What the cores can give at most: the frame's computation alone (no
+// stores, no hand-over, no shared state written), its rows dealt out in turn
+// to one plain thread per core that each run the in-flight engine on their
+// own rows. On a machine whose cores share execution units (a virtual
+// machine's vCPUs on hyperthreads, say) this is well below the number of
+// cores times the one-core speed, and no pool can do better than it.
+struct RowSource {
+    const Frame& f;
+    std::int32_t r, step, c = 0;
+    double y = 0;
+    bool next(std::int32_t& column, double& x, double& y_out) {
+        if (c == f.width) {
+            c = 0;
+            r += step;
+        }
+        if (r >= f.height) return false;
+        if (c == 0) y = (r - state.y_last_i) * state.y_span / state.y_last + state.yt;
+        column = c;
+        x = c * state.x_span / state.x_last + state.xl;
+        ++c;
+        y_out = y;
+        return true;
+    }
+};
+struct DropSink {
+    std::int64_t sum = 0;
+    void done(std::int32_t, std::int32_t value, double) { sum += value; }
+};
+
+void independent_rows(benchmark::State& bench, Frame f) {
+    set_up(f);
+    const double iterations = iterations_per_frame(f);
+    const int n = render_thread_count();
+    for (auto _ : bench) {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i) {
+            threads.emplace_back([&f, i, n] {
+                RowSource source{f, i, n};
+                DropSink sink;
+                engine_loop::EscapeTest escape;
+                point_lanes::iterate_points<4>(f.formula, state.engine, engine_loop::LiveSettings{}, source, sink,
+                                               escape);
+                benchmark::DoNotOptimize(sink.sum);
+            });
+        }
+        for (std::thread& t : threads) t.join();
+    }
+    bench.counters["iter/s"] = benchmark::Counter(iterations, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void print_ratios(const RatioReporter& rep) {
     const auto get = [](const std::map<std::string, double>& m, const std::string& key) {
         const auto it = m.find(key);
@@ -176,6 +227,12 @@ void print_ratios(const RatioReporter& rep) {
     if (one > 0 && all > 0) {
         std::printf("  1920x1080 all cores / one core in flight: %.2f = %.2f x cores (goal >= 0.8)\n",
                     all / one, all / one / cores);
+        const double ideal = get(rep.rate, "independent_rows/f1_default_1920x1080");
+        if (ideal > 0) {
+            std::printf("  the computation alone, rows dealt to a plain thread per core: %.2f x one core;\n"
+                        "  the frame reached %.2f of that\n",
+                        ideal / one, all / ideal);
+        }
     }
     if (plain > 0 && all > 0) {
         std::printf("  1920x1080 all cores / one pixel at a time: %.2f\n", all / plain);
@@ -195,6 +252,9 @@ int main(int argc, char** argv) {
                 ->UseRealTime();
         }
     }
+    benchmark::RegisterBenchmark("independent_rows/f1_default_1920x1080", independent_rows, kFrames[1].frame)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -94,23 +94,12 @@ template <class Formula>
     return result;
 }
 
-// The point's iteration on a copy of the registers, written back when it
-// ends: a copy the compiler knows nothing else can see keeps z in the slot
-// that each rounding to double goes through, rather than a second trip
-// through the caller's record at every step.
 template <class Formula>
-std::int32_t run_point(EngineRegisters& registers, double x, double y) {
-    EngineRegisters e = registers;
+std::int32_t run_point(EngineRegisters& e, double x, double y) {
     typename Formula::Registers p;   // newton_step starts at (0, 0)
     Formula::setup(e, p, x, y, engine_loop::LiveSettings{});
-    std::int32_t result;
-    if (e.iter >= state.maxiter.load()) {   // maxiter 0 or below
-        result = state.inside;
-    } else {
-        result = iterate<Formula>(e, p);
-    }
-    registers = e;
-    return result;
+    if (e.iter >= state.maxiter.load()) return state.inside;   // maxiter 0 or below
+    return iterate<Formula>(e, p);
 }
 
 }  // namespace

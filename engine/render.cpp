@@ -1,5 +1,7 @@
 // render_row: the row set-up, the pixel loop with its three ways of storing a
-// pixel (flat, height surface, sphere), and the row end.
+// pixel (flat, height surface, sphere), and the row end. A pixel is planned
+// (which way it is stored, and where) and then stored; the pool's threads
+// plan the pixels they compute, and this thread stores them (render_pool.cpp).
 //
 // The image belongs to whoever holds the pixel exclusion: the resize swaps the
 // buffer and its sizes inside it, so every store first takes the buffer and

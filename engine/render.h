@@ -18,4 +18,9 @@
 // only at positions inside the image as it is at that moment: a resize that
 // replaces `image`, `img_width` and `img_height` inside the same exclusion can
 // happen at any time during the row.
+//
+// The pixels are computed by the row pool (render_pool.h) on as many threads
+// as configure_render_threads asks for, all cores by default, and stored by
+// the calling thread in column order, so the picture is the one a single
+// thread gives; one thread, or Orbits on, computes them here one at a time.
 void render_row();

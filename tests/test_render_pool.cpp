@@ -120,6 +120,54 @@ TEST_F(RenderPool, CommandsResizesRestartsAndThreadCountsHitRunningRows) {
     EXPECT_GT(rows.load(), 700);
 }
 
+// Between two rows the pool may compute the next one ahead; a setting changed
+// in between must show in the whole of that row, as with one thread.
+TEST_F(RenderPool, ASettingChangedBetweenRowsShowsInTheWholeNextRow) {
+    const struct {
+        const char* what;
+        void (*change)();
+    } changes[] = {
+        {"maxiter", [] { state.maxiter = 9; }},
+        {"bailout", [] { state.bailout = 1.5; }},
+        {"inside", [] { state.inside = 77; }},
+        {"formula", [] { state.formula = 4; }},
+        {"perturbation", [] { state.realdx = 0.3; }},
+        {"clicked constant", [] { state.formula = 6, state.click_c = Complex{-0.4, 0.6}; }},
+        {"view", [] { state.xl = -1.0; }},
+        {"potential", [] { state.usepotential = 1; }},
+        {"restart", [] { state.row = 0; }},
+        {"nothing", [] {}},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        // The row after the change, one pixel at a time from the same state.
+        auto set_up = [] {
+            reload_state();
+            state.ncolors = 256;
+            init_state();
+            state.maxiter = 64;
+            state.formula = 1;
+            replace_image(256, 16);
+        };
+        set_up();
+        configure_render_threads({1, false, PRTYC_REGULAR});
+        for (int r = 0; r < 5; ++r) render_row();
+        c.change();
+        const std::int32_t next = state.row;
+        render_row();
+        const std::vector<BYTE> expected(state.image.load() + next * 256, state.image.load() + next * 256 + 256);
+
+        set_up();
+        configure_render_threads({0, true, PRTYC_REGULAR});
+        for (int r = 0; r < 5; ++r) render_row();   // each may start the next ahead
+        c.change();
+        ASSERT_EQ(state.row, next);
+        render_row();
+        const std::vector<BYTE> got(state.image.load() + next * 256, state.image.load() + next * 256 + 256);
+        EXPECT_EQ(got, expected);
+    }
+}
+
 TEST_F(RenderPool, ARowIsWholeWhenRenderRowReturns) {
     // The drawing thread looks at its queue between rows; whatever the pool
     // did, a returned row is complete: every pixel of a flat row is stored.

@@ -2,7 +2,8 @@
 // rendering, benchmarks and tests. It sets the state up as the program does
 // (the device's colour count, the palette from a map, init_state, then the
 // settings as the dialog stores them, the image as a window sizing makes it,
-// the projection set-up as the dialog's OK runs it), renders whole passes and
+// the projection set-up as the dialog's OK runs it), renders whole passes on
+// the threads asked for (all cores unless --threads says otherwise) and
 // writes the picture as a new BMP file.
 //
 // Exit status: 0 written; 1 the image or the file could not be made; 2 a bad
