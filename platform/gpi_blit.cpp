@@ -9,7 +9,10 @@
 // (the same for y). Only the pels inside both the target and the source are
 // touched; any rectangle, empty, inverted or huge, is safe.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/api/gpi.h"
@@ -21,11 +24,14 @@ namespace {
 
 // Source positions for the visible target positions lo .. hi of the target
 // range t1 .. t2, from the source range starting at s1 of sw pels (scaled)
-// or unscaled; -1 marks a position outside the source's 0 .. limit - 1.
+// or unscaled. Both mappings never decrease, so the positions that fall
+// inside the source's 0 .. limit - 1 are one run: lo and hi are narrowed to
+// it (lo > hi when there is none) and out holds its source positions.
 void map_axis(std::int64_t t1, std::int64_t t2, std::int64_t s1, std::int64_t sw, bool scaled,
-              std::int64_t lo, std::int64_t hi, std::int64_t limit, std::vector<std::int64_t>& out) {
+              std::int64_t& lo, std::int64_t& hi, std::int64_t limit, std::vector<std::int64_t>& out) {
     out.clear();
     const std::int64_t tw = t2 - t1 + 1;
+    std::int64_t first = hi + 1, last = hi;
     for (std::int64_t t = lo; t <= hi; ++t) {
         std::int64_t s;
         if (scaled) {
@@ -35,8 +41,16 @@ void map_axis(std::int64_t t1, std::int64_t t2, std::int64_t s1, std::int64_t sw
         } else {
             s = s1 + (t - t1);
         }
-        out.push_back(s >= 0 && s < limit ? s : -1);
+        if (s < 0) continue;
+        if (s >= limit) {
+            last = t - 1;
+            break;
+        }
+        if (first > hi) first = t;
+        out.push_back(s);
     }
+    lo = first;
+    hi = std::min(hi, last);
 }
 
 enum class Op { copy, invert_source, invert_target, zero, one };
@@ -60,36 +74,70 @@ struct Geometry {
     bool scaled;
 };
 
-// Runs the blit into a width x height grid of Pixel, given how to turn a
-// source pel into a pixel value.
+// Writes n pixels from consecutive source pels. Stores bound this loop, so
+// 32-bit pixels go out two to a 64-bit store.
+template <class Pixel, class FromSource>
+void copy_run(Pixel* out, std::size_t from, std::size_t n, FromSource& from_source) {
+    std::size_t i = 0;
+    if constexpr (std::is_same_v<Pixel, std::uint32_t> && std::endian::native == std::endian::little) {
+        for (; i + 2 <= n; i += 2) {
+            const std::uint64_t two = static_cast<std::uint64_t>(from_source(from + i)) |
+                                      static_cast<std::uint64_t>(from_source(from + i + 1)) << 32;
+            std::memcpy(out + i, &two, sizeof two);
+        }
+    }
+    for (; i < n; ++i) out[i] = from_source(from + i);
+}
+
+// Runs the blit into a width x height grid of Pixel. from_source(i) turns
+// the source pel at linear index i (row * source_width + column) into a
+// pixel value; it is called once per pel drawn, in loops free of tests.
 template <class Pixel, class FromSource>
 void blit_into(Pixel* pixels, int width, int height, std::uint32_t ones, const Geometry& g, Op op,
                int source_width, int source_height, FromSource from_source) {
-    const std::int64_t x_lo = std::max<std::int64_t>(g.tx1, 0), x_hi = std::min<std::int64_t>(g.tx2, width - 1);
-    const std::int64_t y_lo = std::max<std::int64_t>(g.ty1, 0), y_hi = std::min<std::int64_t>(g.ty2, height - 1);
+    std::int64_t x_lo = std::max<std::int64_t>(g.tx1, 0), x_hi = std::min<std::int64_t>(g.tx2, width - 1);
+    std::int64_t y_lo = std::max<std::int64_t>(g.ty1, 0), y_hi = std::min<std::int64_t>(g.ty2, height - 1);
     if (x_lo > x_hi || y_lo > y_hi) return;
-    std::vector<std::int64_t> xs, ys;
-    if (needs_source(op)) {
-        map_axis(g.tx1, g.tx2, g.sx1, g.sw, g.scaled, x_lo, x_hi, source_width, xs);
-        map_axis(g.ty1, g.ty2, g.sy1, g.sh, g.scaled, y_lo, y_hi, source_height, ys);
-    }
-    for (std::int64_t y = y_lo; y <= y_hi; ++y) {
-        Pixel* row = pixels + static_cast<std::size_t>(y) * width;
-        if (!needs_source(op)) {
+    if (!needs_source(op)) {
+        for (std::int64_t y = y_lo; y <= y_hi; ++y) {
+            Pixel* row = pixels + static_cast<std::size_t>(y) * width;
             for (std::int64_t x = x_lo; x <= x_hi; ++x) {
                 Pixel& p = row[x];
                 p = static_cast<Pixel>(op == Op::zero ? 0 : op == Op::one ? ones : (p ^ ones));
             }
-            continue;
         }
-        const std::int64_t sy = ys[static_cast<std::size_t>(y - y_lo)];
-        if (sy < 0) continue;
-        for (std::int64_t x = x_lo; x <= x_hi; ++x) {
-            const std::int64_t sx = xs[static_cast<std::size_t>(x - x_lo)];
-            if (sx < 0) continue;
-            const Pixel v = from_source(sx, sy);
-            row[x] = op == Op::copy ? v : static_cast<Pixel>(row[x] ^ v);
+        return;
+    }
+    std::vector<std::int64_t> xs, ys;
+    map_axis(g.tx1, g.tx2, g.sx1, g.sw, g.scaled, x_lo, x_hi, source_width, xs);
+    map_axis(g.ty1, g.ty2, g.sy1, g.sh, g.scaled, y_lo, y_hi, source_height, ys);
+    if (x_lo > x_hi || y_lo > y_hi) return;
+    const std::size_t n = xs.size();
+    for (std::int64_t y = y_lo; y <= y_hi; ++y) {
+        Pixel* row = pixels + static_cast<std::size_t>(y) * width + x_lo;
+        const std::size_t base = static_cast<std::size_t>(ys[static_cast<std::size_t>(y - y_lo)]) * source_width;
+        if (!g.scaled && op == Op::copy) {
+            // The window's paint: one run of consecutive source pels.
+            copy_run(row, base + static_cast<std::size_t>(xs[0]), n, from_source);
+        } else if (op == Op::copy) {
+            for (std::size_t i = 0; i < n; ++i) row[i] = from_source(base + static_cast<std::size_t>(xs[i]));
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                row[i] = static_cast<Pixel>(row[i] ^ from_source(base + static_cast<std::size_t>(xs[i])));
         }
+    }
+}
+
+// Calls blit with the function that reads a bitmap's pels as colours.
+template <class Blit>
+void with_colours(const Bitmap* bm, Blit blit) {
+    if (bm != nullptr && bm->indexed) {
+        const std::uint8_t* indices = bm->indices.data();
+        const std::uint32_t* palette = bm->palette.data();
+        blit([=](std::size_t i) { return palette[indices[i]]; });
+    } else {
+        const std::uint32_t* rgb = bm != nullptr ? bm->rgb.data() : nullptr;
+        blit([=](std::size_t i) { return rgb[i]; });
     }
 }
 
@@ -125,10 +173,10 @@ LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, PPOINTL aptlPoints, LO
             if (source.bitmap) source_lock = std::unique_lock<std::mutex>(source.bitmap->lock);
             std::lock_guard<std::mutex> surface_lock(s.lock);
             const Bitmap* bm = source.bitmap.get();
-            blit_into(s.pixels.data(), s.width, s.height, 0xFFFFFFu, g, op, bm ? bm->width : 0,
-                      bm ? bm->height : 0, [&](std::int64_t x, std::int64_t y) {
-                          return bm->colour_at(static_cast<int>(x), static_cast<int>(y));
-                      });
+            with_colours(bm, [&](auto colour) {
+                blit_into(s.pixels.data(), s.width, s.height, 0xFFFFFFu, g, op, bm ? bm->width : 0,
+                          bm ? bm->height : 0, colour);
+            });
         }
         s.changed();
         return GPI_OK;
@@ -164,17 +212,18 @@ LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, PPOINTL aptlPoints, LO
     }
     const Bitmap* bm = src.get();
     const int sw = bm ? bm->width : 0, sh = bm ? bm->height : 0;
-    if (dst.indexed) {
+    if (dst.indexed && bm != nullptr && bm->indexed) {
+        const std::uint8_t* indices = bm->indices.data();
         blit_into(dst.indices.data(), dst.width, dst.height, 0xFFu, g, op, sw, sh,
-                  [&](std::int64_t x, std::int64_t y) -> std::uint8_t {
-                      const std::size_t i = static_cast<std::size_t>(y) * bm->width + static_cast<std::size_t>(x);
-                      return bm->indexed ? bm->indices[i] : nearest_index(dst.palette, bm->rgb[i]);
-                  });
+                  [=](std::size_t i) { return indices[i]; });
+    } else if (dst.indexed) {
+        const std::uint32_t* rgb = bm != nullptr ? bm->rgb.data() : nullptr;
+        blit_into(dst.indices.data(), dst.width, dst.height, 0xFFu, g, op, sw, sh,
+                  [&](std::size_t i) { return nearest_index(dst.palette, rgb[i]); });
     } else {
-        blit_into(dst.rgb.data(), dst.width, dst.height, 0xFFFFFFu, g, op, sw, sh,
-                  [&](std::int64_t x, std::int64_t y) {
-                      return bm->colour_at(static_cast<int>(x), static_cast<int>(y));
-                  });
+        with_colours(bm, [&](auto colour) {
+            blit_into(dst.rgb.data(), dst.width, dst.height, 0xFFFFFFu, g, op, sw, sh, colour);
+        });
     }
     return GPI_OK;
 }

@@ -332,7 +332,8 @@ TEST(Blit, ThreePointsCopyUnscaledFromTheSourcePointWithBottomLeftOrigin) {
 
 TEST(Blit, FourPointsTakeTheNearestSourcePel) {
     Numbered src(4, 3);
-    // Each case lists, for target columns (rows) 0.., the source column (row) expected.
+    // Each case lists, for target columns (rows) 0.., the source column (row)
+    // expected, or -1 where no source pel falls and the target stays as it was.
     struct Case {
         POINTL t1, t2, s1, s2;
         std::vector<int> xs, ys;
@@ -346,6 +347,8 @@ TEST(Blit, FourPointsTakeTheNearestSourcePel) {
         {{0, 0}, {1, 1}, {1, 1}, {3, 2}, {1, 3}, {1, 2}},
         // 4 -> 3 columns, target corners reversed: floor(2/3), floor(2), floor(10/3).
         {{2, 2}, {0, 0}, {0, 0}, {3, 2}, {0, 2, 3}, {0, 1, 2}},
+        // A source rectangle reaching past the bitmap on every side: only the pels inside are drawn.
+        {{0, 0}, {7, 1}, {-2, -1}, {5, 0}, {-1, -1, 0, 1, 2, 3, -1, -1}, {-1, 0}},
     };
     for (const auto& c : cases) {
         Window win(8, 6);
@@ -353,7 +356,8 @@ TEST(Blit, FourPointsTakeTheNearestSourcePel) {
         ASSERT_EQ(GpiBitBlt(win.hps, src.memory.hps, 4, pts, ROP_SRCCOPY, BBO_IGNORE), GPI_OK);
         for (std::size_t ty = 0; ty < c.ys.size(); ++ty)
             for (std::size_t tx = 0; tx < c.xs.size(); ++tx)
-                EXPECT_EQ(win.at(static_cast<int>(tx), static_cast<int>(ty)), src.source(c.xs[tx], c.ys[ty]))
+                EXPECT_EQ(win.at(static_cast<int>(tx), static_cast<int>(ty)),
+                          c.xs[tx] < 0 || c.ys[ty] < 0 ? 0u : src.source(c.xs[tx], c.ys[ty]))
                     << tx << "," << ty;
         // Nothing outside the target rectangle is drawn.
         EXPECT_EQ(win.at(static_cast<int>(c.xs.size()), 0), 0u);
