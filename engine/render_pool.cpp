@@ -20,16 +20,20 @@
 // last stores. Instead the drawing thread opens the row the next render_row
 // will most likely compute (the next row, unless a restart came), when the
 // state already holds that row's set-up values (only the row and its y
-// differ) and the picture is flat. Its points are computed from a snapshot
+// differ) and the picture is flat; once that one is claimed too, the row
+// after it, and so on, up to kRing rows in flight. So a slow chunk (points
+// inside the set, or a thread the system has set aside for a while) holds up
+// only the stores, not the other threads. Its points are computed from a snapshot
 // of every setting a point reads (PixelInputs), never from the state, so
 // they may go on while the drawing thread is outside render_row without
 // racing anything it or another thread does there. The next render_row
 // adopts the row, points published and all, when its set-up and the settings
 // are the same bit for bit as the snapshot: those points are then exactly
 // what the row computes; from then on its points read the state as any
-// row's do. Otherwise the row is closed and its claimed points run out into
-// slots nobody reads until they have. Two rows are in flight at most, so
-// jobs and slots come in pairs, by the tag's parity.
+// row's do. Otherwise every row started ahead is closed and their claimed
+// points run out into slots nobody reads until they have. Rows in flight
+// have consecutive generations, so jobs and slots form a ring indexed by
+// the tag's low bits.
 //
 // No thread touches a job or a slot except for points it claimed and has not
 // yet published, so once every claimed point of a row is published the
@@ -58,7 +62,8 @@
 namespace {
 
 constexpr int kLanes = 4;                 // points in flight per thread
-constexpr std::int32_t kMinChunk = 8;     // columns
+constexpr std::uint32_t kRing = 8;        // rows in flight at most, a power of 2
+constexpr std::int32_t kMinChunk = 32;     // columns
 constexpr std::int32_t kChunksPerThread = 2;
 constexpr ULONG kWorkerStack = 65536;
 // How long a worker spins for the next row before it sleeps, how long the
@@ -93,11 +98,13 @@ struct RowBuffers {
     std::unique_ptr<ChunkMark[]> marks;
 };
 
-// A row's tag: its generation's low 30 bits, never 0.
+// A row's tag: its generation's low 30 bits, never 0. Its place in the ring
+// is the generation's, since kRing divides 2^30.
 constexpr std::uint64_t kTagMask = (1u << 30) - 1;
 constexpr std::uint32_t tag_of(std::uint64_t generation) {
     return static_cast<std::uint32_t>(generation & kTagMask);
 }
+constexpr std::uint32_t ring(std::uint32_t tag) { return tag & (kRing - 1); }
 
 // What a thread needs of a row; copied by each thread once it has claimed a
 // chunk of the row.
@@ -135,10 +142,10 @@ struct Pool {
     std::atomic<std::int32_t> active{0};     // workers 0 .. active - 1 take part
     std::atomic<std::uint32_t> wake{0};      // bumped when there is news for sleepers
     std::atomic<std::int32_t> sleepers{0};
-    Job jobs[2];                             // by the tag's parity
+    Job jobs[kRing];                         // by ring(tag)
     // Whether a job's points read the state (its own row) or its snapshot
     // (a row started ahead); the drawing thread switches it on adoption.
-    std::atomic<bool> live[2] = {true, true};
+    std::atomic<bool> live[kRing];
 
     // The settings, as configure_render_threads left them.
     std::atomic<std::int32_t> want_threads{0};
@@ -149,14 +156,21 @@ struct Pool {
     std::mutex lock;
     std::int32_t created = 0;
     std::int32_t retry_countdown = 0;
-    RowBuffers buffers[2];
+    RowBuffers buffers[kRing];
     std::int32_t slot_count = 0;
     std::uint64_t generation = 0;
-    std::uint32_t ahead = 0;                 // the tag of the row started ahead, 0 if none
-    // Per parity: a closed row whose claimed points may still be on their
-    // way (tag 0: none), and how many columns of it were claimed.
-    std::uint32_t unsettled[2] = {0, 0};
-    std::int32_t unsettled_claimed[2] = {0, 0};
+    // The tags of the rows started ahead, the next to be taken up first; the
+    // last of them is the one open for claims.
+    std::uint32_t ahead[kRing - 1] = {};
+    std::uint32_t ahead_count = 0;
+    // Per place in the ring: a closed row whose claimed points may still be
+    // on their way (tag 0: none), and how many columns of it were claimed.
+    std::uint32_t unsettled[kRing] = {};
+    std::int32_t unsettled_claimed[kRing] = {};
+
+    Pool() {
+        for (auto& l : live) l.store(true, std::memory_order_relaxed);
+    }
 };
 
 // A child made by fork has only the thread that forked: none of the workers.
@@ -177,8 +191,8 @@ void pool_after_fork_child() {
     new (&p.lock) std::mutex;
     p.created = 0;
     p.retry_countdown = 0;
-    p.ahead = 0;
-    p.unsettled[0] = p.unsettled[1] = 0;
+    p.ahead_count = 0;
+    for (auto& u : p.unsettled) u = 0;
     p.active.store(0);
     p.sleepers.store(0);
     p.claim.store(0);
@@ -315,7 +329,7 @@ struct ChunkSource {
                 ended = true;
                 return false;
             }
-            if (c.tag != job.tag || pool.live[c.tag & 1].load(std::memory_order_acquire) != live ||
+            if (c.tag != job.tag || pool.live[ring(c.tag)].load(std::memory_order_acquire) != live ||
                 (live ? state.formula.load() : job.inputs.formula) != formula) {
                 pending = c;
                 has_pending = true;
@@ -382,8 +396,8 @@ void run_lanes(std::int32_t formula, bool live, const Job& job, ChunkSource& sou
 void run_claims(Pool& p, Claim c, Job& job, engine_loop::EscapeTest& escape, Storer* storer,
                 bool claims_more) {
     for (;;) {
-        job = p.jobs[c.tag & 1];
-        const bool live = p.live[c.tag & 1].load(std::memory_order_acquire);
+        job = p.jobs[ring(c.tag)];
+        const bool live = p.live[ring(c.tag)].load(std::memory_order_acquire);
         if (storer != nullptr && state.orbits.load()) {
             compute_with_orbits(c, job);
             return;
@@ -464,28 +478,37 @@ std::int32_t ready_workers(Pool& p, std::int32_t wanted) {
     return active;
 }
 
-// Waits until every chunk claimed from the closed row of this parity is
-// published: then its job and buffers are free. The claimed columns are
-// whole chunks from column 0 on, each noting where the next begins.
-void settle(Pool& p, int parity) {
-    const std::uint32_t tag = p.unsettled[parity];
+// Waits until every chunk claimed from the closed row at this place in the
+// ring is published: then its job and buffers are free. The claimed columns
+// are whole chunks from column 0 on, each noting where the next begins.
+void settle(Pool& p, std::uint32_t place) {
+    const std::uint32_t tag = p.unsettled[place];
     if (tag == 0) return;
-    const ChunkMark* marks = p.buffers[parity].marks.get();
-    for (std::int32_t b = 0; b < p.unsettled_claimed[parity]; b = marks[b].end) {
+    const ChunkMark* marks = p.buffers[place].marks.get();
+    for (std::int32_t b = 0; b < p.unsettled_claimed[place]; b = marks[b].end) {
         while (marks[b].done.load(std::memory_order_acquire) != tag) spin_pause();
     }
-    p.unsettled[parity] = 0;
+    p.unsettled[place] = 0;
 }
 
-// Replaces the claim word. When that closes the row started ahead, its
-// claimed points are left to run out (settle waits for them).
-void replace_claim_word(Pool& p, std::uint64_t word) {
-    const std::uint64_t old = p.claim.exchange(word, std::memory_order_acq_rel);
-    if (p.ahead != 0 && word_tag(old) == p.ahead) {
-        p.unsettled[p.ahead & 1] = p.ahead;
-        p.unsettled_claimed[p.ahead & 1] = word_next(old);
-        p.ahead = 0;
+void settle_all(Pool& p) {
+    for (std::uint32_t place = 0; place < kRing; ++place) settle(p, place);
+}
+
+// Closes every row started ahead: the one open for claims stops being
+// claimed from, and the claimed points of all of them are left to run out
+// (settle waits for them). Only the last was open, so the others were
+// claimed whole.
+void close_ahead(Pool& p) {
+    if (p.ahead_count == 0) return;
+    const std::uint64_t old = p.claim.exchange(0, std::memory_order_acq_rel);
+    for (std::uint32_t i = 0; i < p.ahead_count; ++i) {
+        const std::uint32_t tag = p.ahead[i];
+        p.unsettled[ring(tag)] = tag;
+        p.unsettled_claimed[ring(tag)] =
+            word_tag(old) == tag ? word_next(old) : p.jobs[ring(tag)].row.x_last_i + 1;
     }
+    p.ahead_count = 0;
 }
 
 // The next row's generation. When its tag would wrap to 0 the slots still
@@ -495,8 +518,7 @@ std::uint64_t next_generation(Pool& p, bool rows_open) {
     std::uint64_t g = p.generation + 1;
     if (tag_of(g) == 0) {
         if (rows_open) return 0;
-        settle(p, 0);
-        settle(p, 1);
+        settle_all(p);
         for (RowBuffers& b : p.buffers) {
             for (std::int32_t i = 0; i < p.slot_count; ++i) b.marks[i].done.store(0, std::memory_order_relaxed);
         }
@@ -506,42 +528,56 @@ std::uint64_t next_generation(Pool& p, bool rows_open) {
     return g;
 }
 
-// Writes the job of a new row and opens it for claims; returns its tag, or 0
-// when it could not be opened now (see next_generation). The row reads the
-// state (live) or the snapshot `inputs`.
+// Writes the job of a new row and opens it for claims in place of the row
+// open before, which is closed or claimed whole; returns its tag, or 0 when
+// it could not be opened now (see next_generation). The row reads the state
+// (live) or the snapshot `inputs`.
 std::uint32_t open_row(Pool& p, const RowSetup& row, bool live, const PixelInputs* inputs, bool rows_open) {
     const std::uint64_t generation = next_generation(p, rows_open);
     if (generation == 0) return 0;
     const std::uint32_t tag = tag_of(generation);
-    settle(p, tag & 1);
-    Job& job = p.jobs[tag & 1];
+    settle(p, ring(tag));
+    Job& job = p.jobs[ring(tag)];
     job.tag = tag;
     job.row = row;
     job.proto = EngineRegisters{};
     job.proto.close_threshold = row.close_threshold;
     job.proto.newton_mode = row.newton_mode;
-    job.slots = p.buffers[tag & 1].slots.get();
-    job.marks = p.buffers[tag & 1].marks.get();
+    job.slots = p.buffers[ring(tag)].slots.get();
+    job.marks = p.buffers[ring(tag)].marks.get();
     job.in_flight = p.want_in_flight.load();
     if (inputs != nullptr) job.inputs = *inputs;
-    p.live[tag & 1].store(live, std::memory_order_relaxed);
+    p.live[ring(tag)].store(live, std::memory_order_relaxed);
     // Everything above is visible to whoever claims from the word.
-    replace_claim_word(p, claim_word(tag, 0, static_cast<std::uint32_t>(row.x_last_i + 1)));
+    p.claim.store(claim_word(tag, 0, static_cast<std::uint32_t>(row.x_last_i + 1)), std::memory_order_release);
     if (p.active.load(std::memory_order_relaxed) > 0) wake_workers(p);
     return tag;
 }
 
 // The row the next render_row will compute unless a restart or another
-// change comes first: opened now, from a snapshot, if the state already holds
-// its set-up, the picture is flat and nothing else stands in the way.
-void start_ahead(Pool& p, const RowSetup& row) {
-    const std::int32_t now = state.row;
-    const std::int32_t next = now != row.r ? now : (row.r >= row.y_last_i ? 0 : row.r + 1);
+// change comes first (or the one after the rows already started ahead):
+// opened now, from a snapshot, if the state already holds its set-up, the
+// picture is flat and nothing else stands in the way. Only the first row
+// ahead may be the frame's first row again. False when none was opened.
+bool start_ahead(Pool& p, const RowSetup& row) {
+    if (p.ahead_count == kRing - 1) return false;
+    std::int32_t next;
+    if (p.ahead_count == 0) {
+        const std::int32_t now = state.row;
+        next = now != row.r ? now : (row.r >= row.y_last_i ? 0 : row.r + 1);
+    } else {
+        const std::int32_t last = p.jobs[ring(p.ahead[p.ahead_count - 1])].row.r;
+        if (last >= row.y_last_i) return false;
+        next = last + 1;
+    }
     const RowSetup ahead = compute_row_setup(next);
-    if (ahead.x_last_i < 0 || ahead.x_last_i + 1 > p.slot_count || !row_setup_in_effect(ahead)) return;
+    if (ahead.x_last_i < 0 || ahead.x_last_i + 1 > p.slot_count || !row_setup_in_effect(ahead)) return false;
     const PixelInputs inputs = read_pixel_inputs();
-    if (inputs.orbits || inputs.three_d || inputs.spherical || ahead.newton_mode != row.newton_mode) return;
-    p.ahead = open_row(p, ahead, false, &inputs, true);
+    if (inputs.orbits || inputs.three_d || inputs.spherical || ahead.newton_mode != row.newton_mode) return false;
+    const std::uint32_t tag = open_row(p, ahead, false, &inputs, true);
+    if (tag == 0) return false;
+    p.ahead[p.ahead_count++] = tag;
+    return true;
 }
 
 thread_local engine_loop::EscapeTest drawing_escape;
@@ -567,7 +603,7 @@ bool pool_takes_rows() { return render_thread_count() > 1 || pool().want_in_flig
 void pool_settle() {
     Pool& p = pool();
     std::lock_guard<std::mutex> guard(p.lock);
-    if (p.ahead != 0) replace_claim_word(p, 0);   // closes it
+    close_ahead(p);
 }
 
 void pool_render_row(const RowSetup& row) {
@@ -579,24 +615,25 @@ void pool_render_row(const RowSetup& row) {
     p.threads.store(workers + 1, std::memory_order_relaxed);
 
     std::uint32_t tag = 0;
-    if (p.ahead != 0 && same_row_setup(p.jobs[p.ahead & 1].row, row) &&
-        p.jobs[p.ahead & 1].in_flight == p.want_in_flight.load() &&
-        same_pixel_inputs(p.jobs[p.ahead & 1].inputs, read_pixel_inputs())) {
-        // The row started ahead is this one, under the same settings: its
-        // points so far are this row's, and its set-up values are the
+    const Job* first_ahead = p.ahead_count > 0 ? &p.jobs[ring(p.ahead[0])] : nullptr;
+    if (first_ahead != nullptr && same_row_setup(first_ahead->row, row) &&
+        first_ahead->in_flight == p.want_in_flight.load() &&
+        same_pixel_inputs(first_ahead->inputs, read_pixel_inputs())) {
+        // The first row started ahead is this one, under the same settings:
+        // its points so far are this row's, and its set-up values are the
         // state's already. From here on its points read the state.
-        tag = p.ahead;
-        p.ahead = 0;
+        tag = p.ahead[0];
+        std::copy(p.ahead + 1, p.ahead + p.ahead_count, p.ahead);
+        --p.ahead_count;
         apply_row_setup(row);
-        p.live[tag & 1].store(true, std::memory_order_release);
+        p.live[ring(tag)].store(true, std::memory_order_release);
         if (workers > 0 && work_open(p)) wake_workers(p);
     } else {
-        if (p.ahead != 0) replace_claim_word(p, 0);   // closes it
+        close_ahead(p);
         apply_row_setup(row);
         if (width > p.slot_count) {
             // Once no claimed point is on its way, no thread holds the old slots.
-            settle(p, 0);
-            settle(p, 1);
+            settle_all(p);
             p.slot_count = std::max(width, 2 * p.slot_count);
             for (RowBuffers& b : p.buffers) {
                 b.slots = std::make_unique<Slot[]>(static_cast<std::size_t>(p.slot_count));
@@ -606,13 +643,17 @@ void pool_render_row(const RowSetup& row) {
         tag = open_row(p, row, true, nullptr, false);
     }
 
-    Storer storer{row, p.buffers[tag & 1].slots.get(), p.buffers[tag & 1].marks.get(), tag, width};
+    Storer storer{row, p.buffers[ring(tag)].slots.get(), p.buffers[ring(tag)].marks.get(), tag, width};
     Job job;
+    bool may_start_ahead = workers > 0;
     auto waiting_since = std::chrono::steady_clock::now();
     auto waited = std::chrono::steady_clock::duration::zero();
     bool waiting = false;
     for (std::uint32_t spins = 1;; ++spins) {
         storer.flush();
+        // Once every chunk is claimed (by whomever, this thread included),
+        // the workers that run dry go on with the next rows.
+        if (may_start_ahead && !work_open(p)) may_start_ahead = start_ahead(p, row);
         if (storer.stored == width) break;
         // Nothing to store. With workers, the stores come first: the drawing
         // thread takes a small chunk only when it has waited a while for
@@ -633,8 +674,6 @@ void pool_render_row(const RowSetup& row) {
             continue;
         }
         // Everything is claimed; the next pixel is on its way from a worker.
-        // Meanwhile the workers that run dry may go on with the next row.
-        if (p.ahead == 0 && workers > 0 && !work_open(p)) start_ahead(p, row);
         spin_pause();
         if (waited > kDrawingSpin) {
             std::this_thread::yield();   // a worker may be waiting for this core

@@ -18,7 +18,7 @@
 // a worker at its next chunk (the formula) or its next point (the rest), as a
 // row may anyway mix old and new values; a row still ends only when all its
 // pixels are stored, so the drawing thread sees its queue only between rows.
-// Between rows the workers may compute the next row ahead, from a snapshot
+// Between rows the workers may compute the next rows ahead, from a snapshot
 // of the settings and without touching the state or the image; the next
 // render_row takes those points only if nothing they depend on has changed.
 #pragma once

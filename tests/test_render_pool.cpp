@@ -120,8 +120,9 @@ TEST_F(RenderPool, CommandsResizesRestartsAndThreadCountsHitRunningRows) {
     EXPECT_GT(rows.load(), 700);
 }
 
-// Between two rows the pool may compute the next one ahead; a setting changed
-// in between must show in the whole of that row, as with one thread.
+// Between two rows the pool may compute the next rows ahead; a setting
+// changed in between must show in the whole of each of them, as with one
+// thread.
 TEST_F(RenderPool, ASettingChangedBetweenRowsShowsInTheWholeNextRow) {
     const struct {
         const char* what;
@@ -154,16 +155,16 @@ TEST_F(RenderPool, ASettingChangedBetweenRowsShowsInTheWholeNextRow) {
         for (int r = 0; r < 5; ++r) render_row();
         c.change();
         const std::int32_t next = state.row;
-        render_row();
-        const std::vector<BYTE> expected(state.image.load() + next * 256, state.image.load() + next * 256 + 256);
+        for (int r = 0; r < 3; ++r) render_row();
+        const std::vector<BYTE> expected(state.image.load() + next * 256, state.image.load() + (next + 3) * 256);
 
         set_up();
         configure_render_threads({0, true, PRTYC_REGULAR});
         for (int r = 0; r < 5; ++r) render_row();   // each may start the next ahead
         c.change();
         ASSERT_EQ(state.row, next);
-        render_row();
-        const std::vector<BYTE> got(state.image.load() + next * 256, state.image.load() + next * 256 + 256);
+        for (int r = 0; r < 3; ++r) render_row();
+        const std::vector<BYTE> got(state.image.load() + next * 256, state.image.load() + (next + 3) * 256);
         EXPECT_EQ(got, expected);
     }
 }
