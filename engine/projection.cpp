@@ -19,10 +19,42 @@ std::int32_t truncate_to_pixel(double v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
 }
 
-Point3 rotate_point(double x, double y, double z) {
-    const double sa = state.sin_alpha, ca = state.cos_alpha;
-    const double sb = state.sin_beta, cb = state.cos_beta;
-    const double sp = state.sin_phi, cp = state.cos_phi;
+ProjectionParams projection_params() {
+    ProjectionParams in;
+    in.sin_alpha = state.sin_alpha;
+    in.cos_alpha = state.cos_alpha;
+    in.sin_beta = state.sin_beta;
+    in.cos_beta = state.cos_beta;
+    in.sin_phi = state.sin_phi;
+    in.cos_phi = state.cos_phi;
+    in.hemisphere = state.hemisphere;
+    in.proj_xl = state.proj_xl;
+    in.proj_x_span = state.proj_x_span;
+    in.proj_yb = state.proj_yb;
+    in.proj_y_span = state.proj_y_span;
+    in.deg2rad = state.deg2rad;
+    in.radius = state.radius;
+    in.xl = state.xl;
+    in.yb = state.yb;
+    in.x_span = state.x_span;
+    in.y_span = state.y_span;
+    in.bbox_xmin = state.bbox_xmin;
+    in.bbox_zmin = state.bbox_zmin;
+    in.bbox_x_span = state.bbox_x_span;
+    in.bbox_z_span = state.bbox_z_span;
+    in.sph_xmin = state.sph_xmin;
+    in.sph_zmin = state.sph_zmin;
+    in.sph_x_span = state.sph_x_span;
+    in.sph_z_span = state.sph_z_span;
+    in.x_last_i = state.x_last_i;
+    in.y_last_i = state.y_last_i;
+    return in;
+}
+
+Point3 rotate_point(const ProjectionParams& in, double x, double y, double z) {
+    const double sa = in.sin_alpha, ca = in.cos_alpha;
+    const double sb = in.sin_beta, cb = in.cos_beta;
+    const double sp = in.sin_phi, cp = in.cos_phi;
     Point3 p;
     p.x = x * cb * cp - y * cb * sp + z * sb;
     p.y = x * (sa * sb * cp + ca * sp) + y * (ca * cp - sa * sb * sp) - z * sa * cb;
@@ -30,14 +62,14 @@ Point3 rotate_point(double x, double y, double z) {
     return p;
 }
 
-Point3 sphere_point(double x, double y, double h) {
-    const double lon_deg = state.hemisphere ? (x - state.proj_xl) / state.proj_x_span * 180 - 90
-                                            : (x - state.proj_xl) / state.proj_x_span * 360 - 180;
-    const double lat_deg = (y - state.proj_yb) / state.proj_y_span * 180 - 90;
-    const double d = state.deg2rad;
+Point3 sphere_point(const ProjectionParams& in, double x, double y, double h) {
+    const double lon_deg = in.hemisphere ? (x - in.proj_xl) / in.proj_x_span * 180 - 90
+                                         : (x - in.proj_xl) / in.proj_x_span * 360 - 180;
+    const double lat_deg = (y - in.proj_yb) / in.proj_y_span * 180 - 90;
+    const double d = in.deg2rad;
     const double lon = lon_deg * d;
     const double lat = lat_deg * d;
-    const double radius = state.radius;
+    const double radius = in.radius;
     Point3 p;
     p.x = (radius + h) * std::cos(lat) * std::sin(lon);
     // h is added to -radius here, not taken from it: the factor is h - radius.
@@ -55,24 +87,33 @@ std::int32_t project(double value, double lower, std::int32_t last, double span)
 
 }  // namespace
 
-std::int32_t view_column(double X) {
-    return project(X, state.xl, state.x_last_i, state.x_span);
+std::int32_t view_column(const ProjectionParams& in, double X) {
+    return project(X, in.xl, in.x_last_i, in.x_span);
 }
-std::int32_t view_row(double Z) {
-    return project(Z, state.yb, state.y_last_i, state.y_span);
+std::int32_t view_row(const ProjectionParams& in, double Z) {
+    return project(Z, in.yb, in.y_last_i, in.y_span);
 }
-std::int32_t bbox_column(double X) {
-    return project(X, state.bbox_xmin, state.x_last_i, state.bbox_x_span);
+std::int32_t bbox_column(const ProjectionParams& in, double X) {
+    return project(X, in.bbox_xmin, in.x_last_i, in.bbox_x_span);
 }
-std::int32_t bbox_row(double Z) {
-    return project(Z, state.bbox_zmin, state.y_last_i, state.bbox_z_span);
+std::int32_t bbox_row(const ProjectionParams& in, double Z) {
+    return project(Z, in.bbox_zmin, in.y_last_i, in.bbox_z_span);
 }
-std::int32_t sphere_column(double X) {
-    return project(X, state.sph_xmin, state.x_last_i, state.sph_x_span);
+std::int32_t sphere_column(const ProjectionParams& in, double X) {
+    return project(X, in.sph_xmin, in.x_last_i, in.sph_x_span);
 }
-std::int32_t sphere_row(double Z) {
-    return project(Z, state.sph_zmin, state.y_last_i, state.sph_z_span);
+std::int32_t sphere_row(const ProjectionParams& in, double Z) {
+    return project(Z, in.sph_zmin, in.y_last_i, in.sph_z_span);
 }
+
+Point3 rotate_point(double x, double y, double z) { return rotate_point(projection_params(), x, y, z); }
+Point3 sphere_point(double x, double y, double h) { return sphere_point(projection_params(), x, y, h); }
+std::int32_t view_column(double X) { return view_column(projection_params(), X); }
+std::int32_t view_row(double Z) { return view_row(projection_params(), Z); }
+std::int32_t bbox_column(double X) { return bbox_column(projection_params(), X); }
+std::int32_t bbox_row(double Z) { return bbox_row(projection_params(), Z); }
+std::int32_t sphere_column(double X) { return sphere_column(projection_params(), X); }
+std::int32_t sphere_row(double Z) { return sphere_row(projection_params(), Z); }
 
 namespace {
 

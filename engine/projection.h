@@ -25,19 +25,41 @@ struct Point3 {
 // finite or does not fit in 64 bits gives 0; values between -1 and 1 give 0.
 std::int32_t truncate_to_pixel(double v);
 
+// Every value of the state the functions below read. Each function comes in
+// two forms: one given the values, for points computed from a snapshot of
+// the settings, and one that reads them from `state` as it is now.
+struct ProjectionParams {
+    double sin_alpha = 0.0, cos_alpha = 0.0, sin_beta = 0.0, cos_beta = 0.0, sin_phi = 0.0, cos_phi = 0.0;
+    std::int32_t hemisphere = 0;
+    double proj_xl = 0.0, proj_x_span = 0.0, proj_yb = 0.0, proj_y_span = 0.0, deg2rad = 0.0, radius = 0.0;
+    double xl = 0.0, yb = 0.0, x_span = 0.0, y_span = 0.0;
+    double bbox_xmin = 0.0, bbox_zmin = 0.0, bbox_x_span = 0.0, bbox_z_span = 0.0;
+    double sph_xmin = 0.0, sph_zmin = 0.0, sph_x_span = 0.0, sph_z_span = 0.0;
+    std::int32_t x_last_i = 0, y_last_i = 0;
+};
+ProjectionParams projection_params();
+
 // (x, y, z) turned by Rx(alpha) . Ry(beta) . Rz(phi), from the rotation table
-// in `state` as update_rotation left it (the angles themselves are not read).
+// as update_rotation left it (the angles themselves are not read).
+Point3 rotate_point(const ProjectionParams& in, double x, double y, double z);
 Point3 rotate_point(double x, double y, double z);
 
 // The projection-view point (x, y) with height h laid on the sphere of
 // `radius`: longitude from the column across the per-row view copy (180 or 360
 // degrees as `hemisphere` says), latitude from the row (180 degrees). The front
 // point, longitude and latitude 0 with h = 0, is (0, -radius, 0).
+Point3 sphere_point(const ProjectionParams& in, double x, double y, double h);
 Point3 sphere_point(double x, double y, double h);
 
 // Image column or row of a projected X or Z: (value - lower edge) x last index
 // / span, then truncate_to_pixel. view_*: against the view (xl, yb, x_span,
 // y_span); bbox_*: against the 3-D box; sphere_*: against the sphere scales.
+std::int32_t view_column(const ProjectionParams& in, double X);
+std::int32_t view_row(const ProjectionParams& in, double Z);
+std::int32_t bbox_column(const ProjectionParams& in, double X);
+std::int32_t bbox_row(const ProjectionParams& in, double Z);
+std::int32_t sphere_column(const ProjectionParams& in, double X);
+std::int32_t sphere_row(const ProjectionParams& in, double Z);
 std::int32_t view_column(double X);
 std::int32_t view_row(double Z);
 std::int32_t bbox_column(double X);

@@ -93,42 +93,116 @@ void store_sphere(std::int64_t c, std::int64_t d, std::int32_t x_last_i, std::in
 
 double pixel_x(std::int32_t column) { return column * state.x_span / state.x_last + state.xl; }
 
-PixelPlan plan_pixel(const RowSetup& row, std::int32_t column, std::int32_t value, double potential) {
+namespace {
+
+// What planning a surface or sphere pixel reads.
+struct PlanInputs {
+    bool spherical = false, three_d = false, usepotential = false, autoscale = false;
+    double x_last = 0.0, y_last = 0.0, proj_yt = 0.0, ceiling = 0.0;
+    ProjectionParams projection;
+};
+
+PixelPlan plan_from(const PlanInputs& in, const RowSetup& row, std::int32_t column, std::int32_t value,
+                    double potential) {
     PixelPlan plan;
     plan.value = value;
-    const bool spherical = state.spherical;
-    const bool three_d = state.three_d;
-    if (!spherical && !three_d) {
-        plan.path = PixelPath::flat;
-        return plan;
-    }
+    const ProjectionParams& pp = in.projection;
     // The projection view's point; outside sphere mode it is (x, y).
-    const double px = column * state.proj_x_span / state.x_last + state.proj_xl;
-    const double py = (row.r - row.y_last_i) * state.proj_y_span / state.y_last + state.proj_yt;
-    const double v = state.usepotential ? potential : static_cast<double>(value);
-    const bool autoscale = state.autoscale;
-    if (!spherical) {
-        const double h = v / state.ceiling;
-        const Point3 p = rotate_point(px, py, h);  // the depth p.y is not used
-        plan.c = autoscale ? bbox_column(p.x) : view_column(p.x);
-        plan.d = autoscale ? bbox_row(p.z) : view_row(p.z);
+    const double px = column * pp.proj_x_span / in.x_last + pp.proj_xl;
+    const double py = (row.r - row.y_last_i) * pp.proj_y_span / in.y_last + in.proj_yt;
+    const double v = in.usepotential ? potential : static_cast<double>(value);
+    if (!in.spherical) {
+        const double h = v / in.ceiling;
+        const Point3 p = rotate_point(pp, px, py, h);  // the depth p.y is not used
+        plan.c = in.autoscale ? bbox_column(pp, p.x) : view_column(pp, p.x);
+        plan.d = in.autoscale ? bbox_row(pp, p.z) : view_row(pp, p.z);
         plan.path = PixelPath::surface;
         return plan;
     }
-    const double h = v / state.ceiling * state.radius / 10;
-    Point3 p = sphere_point(px, py, h);
-    if (three_d) {
-        p = rotate_point(p.x, p.y, p.z);
+    const double h = v / in.ceiling * pp.radius / 10;
+    Point3 p = sphere_point(pp, px, py, h);
+    if (in.three_d) {
+        p = rotate_point(pp, p.x, p.y, p.z);
     }
     // Only the near side (Y <= 0) is drawn; NaN counts as far.
     if (p.y > 0.0 || std::isnan(p.y)) {
         plan.path = PixelPath::none;
         return plan;
     }
-    plan.c = autoscale ? sphere_column(p.x) : view_column(p.x);
-    plan.d = autoscale ? sphere_row(p.z) : view_row(p.z);
+    plan.c = in.autoscale ? sphere_column(pp, p.x) : view_column(pp, p.x);
+    plan.d = in.autoscale ? sphere_row(pp, p.z) : view_row(pp, p.z);
     plan.path = PixelPath::sphere;
     return plan;
+}
+
+}  // namespace
+
+PixelPlan plan_pixel(const RowSetup& row, std::int32_t column, std::int32_t value, double potential) {
+    PlanInputs in;
+    in.spherical = state.spherical;
+    in.three_d = state.three_d;
+    if (!in.spherical && !in.three_d) {
+        PixelPlan plan;
+        plan.value = value;
+        plan.path = PixelPath::flat;
+        return plan;
+    }
+    in.usepotential = state.usepotential;
+    in.autoscale = state.autoscale;
+    in.x_last = state.x_last;
+    in.y_last = state.y_last;
+    in.proj_yt = state.proj_yt;
+    in.ceiling = state.ceiling;
+    in.projection = projection_params();
+    return plan_from(in, row, column, value, potential);
+}
+
+PixelPlan plan_pixel(const PixelInputs& snapshot, const RowSetup& row, std::int32_t column, std::int32_t value,
+                     double potential) {
+    PlanInputs in;
+    in.spherical = snapshot.spherical;
+    in.three_d = snapshot.three_d;
+    if (!in.spherical && !in.three_d) {
+        PixelPlan plan;
+        plan.value = value;
+        plan.path = PixelPath::flat;
+        return plan;
+    }
+    in.usepotential = snapshot.engine.usepotential;
+    in.autoscale = snapshot.autoscale;
+    in.x_last = snapshot.x_last;
+    in.y_last = snapshot.y_last;
+    in.proj_yt = snapshot.proj_yt;
+    in.ceiling = snapshot.engine.ceiling;
+    ProjectionParams& pp = in.projection;
+    pp.sin_alpha = snapshot.sin_alpha;
+    pp.cos_alpha = snapshot.cos_alpha;
+    pp.sin_beta = snapshot.sin_beta;
+    pp.cos_beta = snapshot.cos_beta;
+    pp.sin_phi = snapshot.sin_phi;
+    pp.cos_phi = snapshot.cos_phi;
+    pp.hemisphere = snapshot.hemisphere;
+    pp.proj_xl = snapshot.proj_xl;
+    pp.proj_x_span = snapshot.proj_x_span;
+    pp.proj_yb = snapshot.proj_yb;
+    pp.proj_y_span = snapshot.proj_y_span;
+    pp.deg2rad = snapshot.deg2rad;
+    pp.radius = snapshot.radius;
+    pp.xl = snapshot.xl;
+    pp.yb = snapshot.yb;
+    pp.x_span = snapshot.x_span;
+    pp.y_span = snapshot.y_span;
+    pp.bbox_xmin = snapshot.bbox_xmin;
+    pp.bbox_zmin = snapshot.bbox_zmin;
+    pp.bbox_x_span = snapshot.bbox_x_span;
+    pp.bbox_z_span = snapshot.bbox_z_span;
+    pp.sph_xmin = snapshot.sph_xmin;
+    pp.sph_zmin = snapshot.sph_zmin;
+    pp.sph_x_span = snapshot.sph_x_span;
+    pp.sph_z_span = snapshot.sph_z_span;
+    pp.x_last_i = snapshot.x_last_i;
+    pp.y_last_i = snapshot.y_last_i;
+    return plan_from(in, row, column, value, potential);
 }
 
 void store_pixel(const RowSetup& row, std::int32_t column, const PixelPlan& plan) {

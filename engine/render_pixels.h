@@ -83,6 +83,9 @@ double pixel_x(std::int32_t column);
 // the height scale and the projection parameters as they are now. `potential`
 // is the engine's potential for the pixel.
 PixelPlan plan_pixel(const RowSetup& row, std::int32_t column, std::int32_t value, double potential);
+// The same from a snapshot of the settings, for a row computed ahead.
+PixelPlan plan_pixel(const PixelInputs& snapshot, const RowSetup& row, std::int32_t column, std::int32_t value,
+                     double potential);
 
 // The plan's tests and writes, inside the pixel exclusion.
 void store_pixel(const RowSetup& row, std::int32_t column, const PixelPlan& plan);

@@ -20,13 +20,13 @@
 // last stores. Instead the drawing thread opens the row the next render_row
 // will most likely compute (the next row, unless a restart came), when the
 // state already holds that row's set-up values (only the row and its y
-// differ) and the picture is flat; once that one is claimed too, the row
-// after it, and so on, up to kRing rows in flight. So a slow chunk (points
-// inside the set, or a thread the system has set aside for a while) holds up
-// only the stores, not the other threads. Its points are computed from a snapshot
-// of every setting a point reads (PixelInputs), never from the state, so
-// they may go on while the drawing thread is outside render_row without
-// racing anything it or another thread does there. The next render_row
+// differ) and orbits are off; once that one is claimed too, the row after
+// it, and so on, up to kRing rows in flight. So a slow chunk (points inside
+// the set, or a thread the system has set aside for a while) holds up only
+// the stores, not the other threads. Its points are computed and planned
+// from a snapshot of every setting a point reads (PixelInputs), never from
+// the state, so they may go on while the drawing thread is outside
+// render_row without racing anything it or another thread does there. The next render_row
 // adopts the row, points published and all, when its set-up and the settings
 // are the same bit for bit as the snapshot: those points are then exactly
 // what the row computes; from then on its points read the state as any
@@ -347,9 +347,9 @@ struct ChunkSource {
     }
 };
 
-// Plans each finished point into its slot, and publishes its chunk when it
-// was the chunk's last. A row started ahead is flat, so its plans need
-// nothing of the state.
+// Plans each finished point into its slot, from the state or, for a row
+// started ahead, from the job's snapshot, and publishes its chunk when it was
+// the chunk's last.
 struct SlotSink {
     const Job& job;
     OpenChunks& open;
@@ -359,8 +359,7 @@ struct SlotSink {
         if (live) {
             slot = plan_pixel(job.row, column, value, potential);
         } else {
-            slot = PixelPlan{};
-            slot.value = value;
+            slot = plan_pixel(job.inputs, job.row, column, value, potential);
         }
         open.finish(job, column);
     }
@@ -556,8 +555,8 @@ std::uint32_t open_row(Pool& p, const RowSetup& row, bool live, const PixelInput
 
 // The row the next render_row will compute unless a restart or another
 // change comes first (or the one after the rows already started ahead):
-// opened now, from a snapshot, if the state already holds its set-up, the
-// picture is flat and nothing else stands in the way. Only the first row
+// opened now, from a snapshot, if the state already holds its set-up,
+// orbits are off and nothing else stands in the way. Only the first row
 // ahead may be the frame's first row again. False when none was opened.
 bool start_ahead(Pool& p, const RowSetup& row) {
     if (p.ahead_count == kRing - 1) return false;
@@ -573,7 +572,7 @@ bool start_ahead(Pool& p, const RowSetup& row) {
     const RowSetup ahead = compute_row_setup(next);
     if (ahead.x_last_i < 0 || ahead.x_last_i + 1 > p.slot_count || !row_setup_in_effect(ahead)) return false;
     const PixelInputs inputs = read_pixel_inputs();
-    if (inputs.orbits || inputs.three_d || inputs.spherical || ahead.newton_mode != row.newton_mode) return false;
+    if (inputs.orbits || ahead.newton_mode != row.newton_mode) return false;
     const std::uint32_t tag = open_row(p, ahead, false, &inputs, true);
     if (tag == 0) return false;
     p.ahead[p.ahead_count++] = tag;

@@ -120,43 +120,58 @@ TEST_F(RenderPool, CommandsResizesRestartsAndThreadCountsHitRunningRows) {
     EXPECT_GT(rows.load(), 700);
 }
 
-// Between two rows the pool may compute the next rows ahead; a setting
-// changed in between must show in the whole of each of them, as with one
-// thread.
-TEST_F(RenderPool, ASettingChangedBetweenRowsShowsInTheWholeNextRow) {
+// Between two rows the pool may compute the next rows ahead, flat or
+// projected; a setting changed in between must show in the whole of each of
+// them, as with one thread.
+TEST_F(RenderPool, ASettingChangedBetweenRowsShowsInTheRowsAfterIt) {
     const struct {
         const char* what;
+        bool surface;
         void (*change)();
     } changes[] = {
-        {"maxiter", [] { state.maxiter = 9; }},
-        {"bailout", [] { state.bailout = 1.5; }},
-        {"inside", [] { state.inside = 77; }},
-        {"formula", [] { state.formula = 4; }},
-        {"perturbation", [] { state.realdx = 0.3; }},
-        {"clicked constant", [] { state.formula = 6, state.click_c = Complex{-0.4, 0.6}; }},
-        {"view", [] { state.xl = -1.0; }},
-        {"potential", [] { state.usepotential = 1; }},
-        {"restart", [] { state.row = 0; }},
-        {"nothing", [] {}},
+        {"maxiter", false, [] { state.maxiter = 9; }},
+        {"bailout", false, [] { state.bailout = 1.5; }},
+        {"inside", false, [] { state.inside = 77; }},
+        {"formula", false, [] { state.formula = 4; }},
+        {"perturbation", false, [] { state.realdx = 0.3; }},
+        {"clicked constant", false, [] { state.formula = 6, state.click_c = Complex{-0.4, 0.6}; }},
+        {"view", false, [] { state.xl = -1.0; }},
+        {"potential", false, [] { state.usepotential = 1; }},
+        {"restart", false, [] { state.row = 0; }},
+        {"nothing", false, [] {}},
+        {"surface: rotation", true, [] { state.alpha = 35.0, update_rotation(); }},
+        {"surface: autoscale", true, [] { state.autoscale = 0; }},
+        {"surface: sphere", true, [] { state.spherical = 1, setup_projection(); }},
+        {"surface: maxiter", true, [] { state.maxiter = 9; }},
+        {"surface: nothing", true, [] {}},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
-        // The row after the change, one pixel at a time from the same state.
-        auto set_up = [] {
+        // The picture after the change and three rows more, one pixel at a
+        // time from the same state.
+        auto set_up = [&c] {
             reload_state();
             state.ncolors = 256;
             init_state();
             state.maxiter = 64;
             state.formula = 1;
             replace_image(256, 16);
+            if (c.surface) {
+                state.three_d = 1;
+                state.alpha = 20.0;
+                state.beta = 10.0;
+                setup_projection();
+            }
         };
+        auto image = [] { return std::vector<BYTE>(state.image.load(), state.image.load() + 256 * 16); };
         set_up();
         configure_render_threads({1, false, PRTYC_REGULAR});
         for (int r = 0; r < 5; ++r) render_row();
         c.change();
         const std::int32_t next = state.row;
         for (int r = 0; r < 3; ++r) render_row();
-        const std::vector<BYTE> expected(state.image.load() + next * 256, state.image.load() + (next + 3) * 256);
+        const std::vector<BYTE> expected = image();
+        ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [](BYTE b) { return b != 0; }));
 
         set_up();
         configure_render_threads({0, true, PRTYC_REGULAR});
@@ -164,8 +179,7 @@ TEST_F(RenderPool, ASettingChangedBetweenRowsShowsInTheWholeNextRow) {
         c.change();
         ASSERT_EQ(state.row, next);
         for (int r = 0; r < 3; ++r) render_row();
-        const std::vector<BYTE> got(state.image.load() + next * 256, state.image.load() + (next + 3) * 256);
-        EXPECT_EQ(got, expected);
+        EXPECT_EQ(image(), expected);
     }
 }
 
