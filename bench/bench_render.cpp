@@ -224,18 +224,18 @@ void print_ratios(const RatioReporter& rep) {
     const double all = get(rep.rate, "all_cores/f1_default_1920x1080");
     const double plain = get(rep.rate, "one_pixel/f1_default_1920x1080");
     std::printf("\nratios of this run (%g threads on all cores):\n", cores);
+    if (plain > 0 && all > 0) {
+        std::printf("  1920x1080 all cores / one core one pixel at a time (--threads 1): %.2f = %.2f x cores\n",
+                    all / plain, all / plain / cores);
+    }
     if (one > 0 && all > 0) {
-        std::printf("  1920x1080 all cores / one core in flight: %.2f = %.2f x cores (goal >= 0.8)\n",
-                    all / one, all / one / cores);
+        std::printf("  1920x1080 all cores / one core in flight: %.2f = %.2f x cores\n", all / one, all / one / cores);
         const double ideal = get(rep.rate, "independent_rows/f1_default_1920x1080");
         if (ideal > 0) {
-            std::printf("  the computation alone, rows dealt to a plain thread per core: %.2f x one core;\n"
+            std::printf("  the computation alone, rows dealt to a plain thread per core: %.2f x one core in flight;\n"
                         "  the frame reached %.2f of that\n",
                         ideal / one, all / ideal);
         }
-    }
-    if (plain > 0 && all > 0) {
-        std::printf("  1920x1080 all cores / one pixel at a time: %.2f\n", all / plain);
     }
     const double default_ms = get(rep.millis, "all_cores/f1_default_640x480");
     if (default_ms > 0) std::printf("  default frame on all cores: %.2f ms (goal < 27)\n", default_ms);
