@@ -556,8 +556,9 @@ std::uint32_t open_row(Pool& p, const RowSetup& row, bool live, const PixelInput
 // The row the next render_row will compute unless a restart or another
 // change comes first (or the one after the rows already started ahead):
 // opened now, from a snapshot, if the state already holds its set-up,
-// orbits are off and nothing else stands in the way. Only the first row
-// ahead may be the frame's first row again. False when none was opened.
+// orbits are off and nothing else stands in the way. After the last row
+// comes the first again, as the drawing thread goes on from there. False
+// when none was opened.
 bool start_ahead(Pool& p, const RowSetup& row) {
     if (p.ahead_count == kRing - 1) return false;
     std::int32_t next;
@@ -566,8 +567,7 @@ bool start_ahead(Pool& p, const RowSetup& row) {
         next = now != row.r ? now : (row.r >= row.y_last_i ? 0 : row.r + 1);
     } else {
         const std::int32_t last = p.jobs[ring(p.ahead[p.ahead_count - 1])].row.r;
-        if (last >= row.y_last_i) return false;
-        next = last + 1;
+        next = last >= row.y_last_i ? 0 : last + 1;
     }
     const RowSetup ahead = compute_row_setup(next);
     if (ahead.x_last_i < 0 || ahead.x_last_i + 1 > p.slot_count || !row_setup_in_effect(ahead)) return false;
