@@ -69,6 +69,7 @@ ControlModel control_model_from_template(const DialogTemplate& t, HMODULE module
             c.is_help = c.kind == ControlKind::push_button && (item.style & BS_HELP);
         }
         c.icon_id = item.icon_id;
+        c.highlight_background = item.highlight_background;
         if (c.kind == ControlKind::slider) c.increments = item.slider.usScale1Increments;
         m.controls.push_back(std::move(c));
     }

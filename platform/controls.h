@@ -71,6 +71,7 @@ struct Control {
     bool edited = false;
 
     USHORT icon_id = 0;           // SS_ICON
+    LONG highlight_background = -1;   // 0xRRGGBB behind selected text; -1 the usual
 
     // Sliders: arm and ticks count in increments 0 .. increments - 1.
     int increments = 0;           // SLDCDATA usScale1Increments

@@ -50,6 +50,7 @@ struct DialogItemTemplate {
     ULONG id = 0;
     SLDCDATA slider{};                // control data of a slider
     USHORT icon_id = 0;               // SS_ICON: the icon resource shown
+    LONG highlight_background = -1;   // presentation colour of selected text's background, 0xRRGGBB; -1 the usual
 };
 
 struct DialogTemplate {

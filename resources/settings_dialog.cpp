@@ -54,6 +54,11 @@ DialogItemTemplate item(ULONG window_class, const char* text, ULONG style, LONG 
     return DialogItemTemplate{window_class, text, style, x, y, cx, cy, id, {}, 0};
 }
 
+DialogItemTemplate highlighted_black(DialogItemTemplate item) {
+    item.highlight_background = 0x000000;
+    return item;
+}
+
 DialogItemTemplate slider(const char* text, LONG x, LONG y, LONG cx, LONG cy, ULONG id) {
     return DialogItemTemplate{WC_SLIDER, text, kSlider, x, y, cx, cy, id, angle_scale(), 0};
 }
@@ -86,7 +91,7 @@ DialogTemplate settings_dialog_template() {
         item(WC_BUTTON, "OK", kDefaultButton, 6, 4, 51, 14, DID_OK),
         item(WC_BUTTON, "Cancel", kButton, 71, 4, 51, 14, DID_CANCEL),
         item(WC_BUTTON, "Help", kHelpButton, 134, 3, 51, 14, IDC_SETTINGS_HELP),
-        item(WC_ENTRYFIELD, "NAME", kCentredEntry, 99, 240, 100, 10, IDC_FRACTAL_NAME),
+        highlighted_black(item(WC_ENTRYFIELD, "NAME", kCentredEntry, 99, 240, 100, 10, IDC_FRACTAL_NAME)),
         item(WC_ENTRYFIELD, "FORMULA", kCentredEntry, 99, 225, 100, 10, IDC_FORMULA_TEXT),
         item(WC_ENTRYFIELD, "EXAMPLE", kCentredEntry, 227, 231, 64, 10, IDC_EXAMPLE_TEXT),
         item(WC_STATIC, "XL =", kRightLabel, 7, 205, 19, 8, 112),

@@ -15,7 +15,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QColor>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -364,6 +366,14 @@ private:
             e->setAlignment(a | Qt::AlignVCenter);
             e->setFrame((c.style & ES_MARGIN) != 0);
             e->setReadOnly((c.style & ES_READONLY) != 0);
+            if (c.highlight_background >= 0) {
+                const QColor back = QColor::fromRgb(static_cast<QRgb>(c.highlight_background));
+                QPalette palette = e->palette();
+                palette.setColor(QPalette::Highlight, back);
+                // Selected text stays readable on whatever colour was asked for.
+                palette.setColor(QPalette::HighlightedText, back.lightness() < 128 ? Qt::white : Qt::black);
+                e->setPalette(palette);
+            }
             QObject::connect(e, &QLineEdit::textEdited, this, [this, index](const QString& text) {
                 if (syncing_ || released_) return;
                 HandlerScope scope;

@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -186,6 +187,17 @@ TEST_F(QtDialogs, BoxOnlyButtonsShowNoTextOfTheirOwn) {
     const int label = index_of(IDC_USEPOTENTIAL, ControlKind::static_text);
     ASSERT_GE(label, 0);
     EXPECT_EQ(qobject_cast<QLabel*>(widget(label))->text().remove(u'&').toStdString(), "Use Potential");
+}
+
+TEST_F(QtDialogs, TheFormulaNameIsSelectedOnBlack) {
+    open(IDD_SETTINGS);
+    const auto* name = qobject_cast<QLineEdit*>(widget(index_of(IDC_FRACTAL_NAME, ControlKind::entry_field)));
+    const auto* xl = qobject_cast<QLineEdit*>(widget(index_of(IDC_XL, ControlKind::entry_field)));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(xl, nullptr);
+    EXPECT_EQ(name->palette().color(QPalette::Highlight), QColor(Qt::black));
+    EXPECT_EQ(name->palette().color(QPalette::HighlightedText), QColor(Qt::white));
+    EXPECT_NE(xl->palette().color(QPalette::Highlight), QColor(Qt::black));   // the others keep the style's
 }
 
 TEST_F(QtDialogs, ProductInformationShowsTheIconAtItsOwnSize) {
