@@ -113,9 +113,11 @@ DialogTemplate settings_dialog_template() {
         item(WC_STATIC, "Covers 180", kLeftLabelInGroup, 82, 131, 52, 8, 106),
         item(WC_STATIC, "Covers 360", kLeftLabelInGroup, 83, 118, 50, 8, 107),
         item(WC_STATIC, "hemi / full", kGroupBox, 69, 114, 66, 35, 108),
-        item(WC_BUTTON, "OK", kDefaultButton, 33, -18, 51, 14, 101),
-        item(WC_BUTTON, "Cancel", kButton, 87, -18, 51, 14, 102),
-        item(WC_BUTTON, "Help", kHelpButton, 141, -18, 51, 14, 105),
+        // Below the lower edge, out of sight: not tab stops either, so the
+        // keyboard cannot reach them.
+        item(WC_BUTTON, "OK", kDefaultButton & ~WS_TABSTOP, 33, -18, 51, 14, 101),
+        item(WC_BUTTON, "Cancel", kButton & ~WS_TABSTOP, 87, -18, 51, 14, 102),
+        item(WC_BUTTON, "Help", kHelpButton & ~WS_TABSTOP, 141, -18, 51, 14, 105),
         slider("phi", 114, 32, 280, 20, IDC_PHI),
         slider("beta", 113, 58, 280, 20, IDC_BETA),
         slider("alpha", 113, 84, 280, 18, IDC_ALPHA),

@@ -316,6 +316,15 @@ protected:
         }
         e->accept();
         if (released_) return;
+        // Enter presses the push button that has the focus, else the default one.
+        if (vk == VK_ENTER) {
+            for (size_t i = 0; i < widgets_.size(); ++i) {
+                if (widgets_[i] && widgets_[i]->hasFocus() && qobject_cast<QPushButton*>(widgets_[i])) {
+                    clicked(static_cast<int>(i));
+                    return;
+                }
+            }
+        }
         HandlerScope scope;
         platform_dialog_key(dialog_, vk);
     }
@@ -399,7 +408,7 @@ private:
         }
         case ControlKind::push_button: {
             auto* b = new QPushButton(this);
-            // Enter is the dialog's to handle; the focused button does not take it.
+            // Enter is the dialog's to handle: it presses the focused button itself.
             b->setAutoDefault(false);
             b->setDefault(c.is_default);
             QObject::connect(b, &QPushButton::clicked, this, [this, index] { clicked(index); });
@@ -476,8 +485,10 @@ private:
                                c.kind == ControlKind::slider;
         if (!focusable) {
             w->setFocusPolicy(Qt::NoFocus);
-        } else if (c.kind != ControlKind::slider) {
-            w->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+        } else {
+            // A slider takes the focus in its shaft.
+            QWidget* f = w->focusProxy() ? w->focusProxy() : w;
+            f->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
         }
         w->setEnabled((c.style & WS_DISABLED) == 0);
         w->setVisible((c.style & WS_VISIBLE) != 0);
@@ -501,7 +512,6 @@ private:
             if (needed > r.width()) {
                 box_only_[index] = true;
                 b->setText(QString());
-                b->setToolTip(from_text(c.text.c_str()));
             }
             minimum = b->minimumSizeHint();
             if (box_only_[index]) minimum.setWidth(std::max(minimum.width(), indicator_width(w, false) / 2));

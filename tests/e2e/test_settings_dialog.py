@@ -3,7 +3,8 @@
 and D open it from the menu, Maxiter becomes 20 and the Alpha slider moves,
 Enter presses OK, and the picture changes as the lower iteration limit takes
 effect (more of it takes the inside colour). Opened again, the dialog shows
-the new Maxiter and the moved arm; Esc closes it and F3 ends the program.
+the new Maxiter and the moved arm. An edit left by Enter on the focused
+Cancel button is not stored; Esc closes the dialog and F3 ends the program.
 
 Screenshots of the dialog are kept in $QUORVA_BUILD_DIR/e2e-shots for a
 person to look at: every label, field and slider readable, nothing
@@ -22,6 +23,7 @@ SIZE_DU = (410, 251)          # the dialog's inside in dialog units
 MAXITER_DU = (209, 175, 59, 10)
 ALPHA_DU = (113, 84, 280, 18)
 TABS_TO_MAXITER = 6           # XL has the focus first; XR, YB, YT, dX, dY come before Maxiter
+TABS_MAXITER_TO_CANCEL = 6    # Bailout, Inside, Radius, Ceiling, OK, then Cancel
 
 
 def control_box(shot, du):
@@ -90,6 +92,25 @@ def test_edit_and_ok_changes_the_picture():
             box = control_box(first, du)
             check(first.crop(box).tobytes() != again.crop(box).tobytes(),
                   f"the {name} looks as before the edit")
+
+        # Enter presses the button that has the focus: Cancel stores nothing.
+        for _ in range(TABS_TO_MAXITER):
+            s.xdotool("key", "Tab")
+        s.xdotool("key", "ctrl+a")
+        s.xdotool("type", "7")
+        for _ in range(TABS_MAXITER_TO_CANCEL):
+            s.xdotool("key", "Tab")
+        on_cancel = s.screenshot(dialog)
+        if on_cancel is not None:
+            s.save(on_cancel, "settings_dialog_focus_on_cancel.png")
+        s.xdotool("key", "Return")
+        wait_for("the dialog to close at Enter on Cancel", lambda: s.window_gone(TITLE), 20)
+        dialog = open_dialog(s, window)
+        third = s.screenshot(dialog)
+        check(third is not None, "no screenshot of the dialog opened a third time")
+        box = control_box(first, MAXITER_DU)
+        check(third.crop(box).tobytes() == again.crop(box).tobytes(),
+              "Enter on the focused Cancel button stored the edit")
         s.xdotool("key", "Escape")
         wait_for("the dialog to close at Esc", lambda: s.window_gone(TITLE), 20)
 

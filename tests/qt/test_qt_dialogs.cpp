@@ -200,6 +200,29 @@ TEST_F(QtDialogs, TheFormulaNameIsSelectedOnBlack) {
     EXPECT_NE(xl->palette().color(QPalette::Highlight), QColor(Qt::black));   // the others keep the style's
 }
 
+// Tab reaches what the template marks as tab stops: not the sliders, and
+// not the buttons that lie out of sight below the lower edge.
+TEST_F(QtDialogs, TabReachesTheTabStopsOnly) {
+    open(IDD_SETTINGS);
+    const struct {
+        ULONG id;
+        ControlKind kind;
+        bool tab;
+    } cases[] = {
+        {IDC_XL, ControlKind::entry_field, true},     {DID_CANCEL, ControlKind::push_button, true},
+        {IDC_SPHERICAL, ControlKind::check_box, true}, {IDC_ALPHA, ControlKind::slider, false},
+        {IDC_PHI, ControlKind::slider, false},         {101, ControlKind::push_button, false},
+        {102, ControlKind::push_button, false},        {105, ControlKind::push_button, false},
+    };
+    for (const auto& c : cases) {
+        const int i = index_of(c.id, c.kind);
+        ASSERT_GE(i, 0) << c.id;
+        const QWidget* w = widget(i);
+        const QWidget* f = w->focusProxy() ? w->focusProxy() : w;
+        EXPECT_EQ((f->focusPolicy() & Qt::TabFocus) != 0, c.tab) << c.id;
+    }
+}
+
 TEST_F(QtDialogs, ProductInformationShowsTheIconAtItsOwnSize) {
     open(IDD_PRODUCT_INFO);
     keep_picture("qt_product_dialog.png");
