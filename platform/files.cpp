@@ -168,18 +168,26 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
 
     auto file = std::make_shared<OpenFile>();
     file->fd = fd;  // closed by the record on every failure below
+    // A file this call created and cannot hand out is removed again: a
+    // failed open leaves nothing behind.
+    const auto fail = [&](APIRET rc) {
+        if (created) ::unlink(name.c_str());
+        return rc;
+    };
 
     struct stat st{};
-    if (::fstat(fd, &st) != 0) return ERROR_OPEN_FAILED;
-    if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
+    if (::fstat(fd, &st) != 0) return fail(ERROR_OPEN_FAILED);
+    if (!S_ISREG(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
     const int fl = ::fcntl(fd, F_GETFL);
-    if (fl == -1 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) return ERROR_OPEN_FAILED;
+    if (fl == -1 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) return fail(ERROR_OPEN_FAILED);
 
     if (lock_kind != 0) {
         int rc;
         do rc = ::flock(fd, lock_kind | LOCK_NB);
         while (rc != 0 && errno == EINTR);
-        if (rc != 0) return errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
+        if (rc != 0) return fail(errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED);
+        // Another opener can take the lock between the creation and here.
+        if (platform_take_fault("DosOpen lock")) return fail(ERROR_SHARING_VIOLATION);
     }
 
     ULONG action = created ? FILE_CREATED : FILE_EXISTED;

@@ -204,6 +204,16 @@ TEST_F(DosFiles, BadHandlesWrongAccessDeleteAndFaults) {
     EXPECT_EQ(DosDelete(p.c_str()), NO_ERROR);
     EXPECT_FALSE(fs::exists(p));
     EXPECT_EQ(DosDelete(p.c_str()), ERROR_FILE_NOT_FOUND);
+
+    // A file the open created and then could not lock is removed again; one
+    // that was there before stays.
+    PlatformFailNext("DosOpen lock");
+    EXPECT_EQ(open(p, hf, create_new, exclusive_rw), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(fs::exists(p));
+    std::ofstream(p) << "kept";
+    PlatformFailNext("DosOpen lock");
+    EXPECT_EQ(open(p, hf, open_existing, exclusive_rw), ERROR_SHARING_VIOLATION);
+    EXPECT_TRUE(fs::exists(p));
 }
 
 }  // namespace
