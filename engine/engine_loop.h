@@ -7,6 +7,7 @@
 // and the step of the formula stays the only long chain in an iteration.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -62,9 +63,14 @@ struct LiveSettings {
     Complex click() const { return state.click_c.load(); }
 };
 
+// Settings taken once, for points computed ahead of their row. Once the row
+// is given up (`dropped` set), the limit is 0, so its points end at their
+// next step instead of running on to an old, maybe huge, limit: nobody reads
+// their results then.
 struct FixedSettings {
     const EngineSettings& s;
-    std::int32_t maxiter() const { return s.maxiter; }
+    const std::atomic<bool>& dropped;
+    std::int32_t maxiter() const { return dropped.load(std::memory_order_relaxed) ? 0 : s.maxiter; }
     std::int32_t inside() const { return s.inside; }
     double ceiling() const { return s.ceiling; }
     bool usepotential() const { return s.usepotential != 0; }

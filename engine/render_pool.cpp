@@ -146,6 +146,9 @@ struct Pool {
     // Whether a job's points read the state (its own row) or its snapshot
     // (a row started ahead); the drawing thread switches it on adoption.
     std::atomic<bool> live[kRing];
+    // Set when a row started ahead is closed without being taken up: its
+    // points still on their way stop at their next step.
+    std::atomic<bool> dropped[kRing];
 
     // The settings, as configure_render_threads left them.
     std::atomic<std::int32_t> want_threads{0};
@@ -170,6 +173,7 @@ struct Pool {
 
     Pool() {
         for (auto& l : live) l.store(true, std::memory_order_relaxed);
+        for (auto& d : dropped) d.store(false, std::memory_order_relaxed);
     }
 };
 
@@ -383,7 +387,7 @@ void run_lanes(std::int32_t formula, bool live, const Job& job, ChunkSource& sou
     if (live) {
         point_lanes::iterate_points<Lanes>(formula, job.proto, engine_loop::LiveSettings{}, source, sink, escape);
     } else {
-        const engine_loop::FixedSettings settings{job.inputs.engine};
+        const engine_loop::FixedSettings settings{job.inputs.engine, source.pool.dropped[ring(job.tag)]};
         point_lanes::iterate_points<Lanes>(formula, job.proto, settings, source, sink, escape);
     }
 }
@@ -503,6 +507,7 @@ void close_ahead(Pool& p) {
     const std::uint64_t old = p.claim.exchange(0, std::memory_order_acq_rel);
     for (std::uint32_t i = 0; i < p.ahead_count; ++i) {
         const std::uint32_t tag = p.ahead[i];
+        p.dropped[ring(tag)].store(true, std::memory_order_relaxed);
         p.unsettled[ring(tag)] = tag;
         p.unsettled_claimed[ring(tag)] =
             word_tag(old) == tag ? word_next(old) : p.jobs[ring(tag)].row.x_last_i + 1;
@@ -547,6 +552,7 @@ std::uint32_t open_row(Pool& p, const RowSetup& row, bool live, const PixelInput
     job.in_flight = p.want_in_flight.load();
     if (inputs != nullptr) job.inputs = *inputs;
     p.live[ring(tag)].store(live, std::memory_order_relaxed);
+    p.dropped[ring(tag)].store(false, std::memory_order_relaxed);   // its old row is settled
     // Everything above is visible to whoever claims from the word.
     p.claim.store(claim_word(tag, 0, static_cast<std::uint32_t>(row.x_last_i + 1)), std::memory_order_release);
     if (p.active.load(std::memory_order_relaxed) > 0) wake_workers(p);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -181,6 +182,44 @@ TEST_F(RenderPool, ASettingChangedBetweenRowsShowsInTheRowsAfterIt) {
         for (int r = 0; r < 3; ++r) render_row();
         EXPECT_EQ(image(), expected);
     }
+}
+
+// Rows started ahead take the iteration limit of their time. When the user
+// lowers a huge limit, they are given up, and their points must stop rather
+// than run on to the old limit: the drawing thread (and with it the close of
+// the window) would wait for them for minutes.
+TEST_F(RenderPool, RowsGivenUpStopAtOnceWhateverTheirLimit) {
+    replace_image(64, 16);
+    configure_render_threads({0, true, PRTYC_REGULAR});
+    // Inside the main cardioid every point runs to the limit; potential mode
+    // has no early end for points that settle into a cycle.
+    state.xl = -0.3, state.xr = -0.1, state.yb = -0.1, state.yt = 0.1;
+    state.usepotential = 1;
+    state.maxiter = 2000000000;
+    state.row = 0;
+    std::atomic<int> rows{0};
+    std::atomic<bool> stop{false};
+    std::thread drawing([&] {
+        while (!stop) {
+            render_row();
+            ++rows;
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));   // rows ahead are on their way
+    state.maxiter = 50;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (rows.load() < 40 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const int done = rows.load();
+    if (done < 40) {
+        // The drawing thread is stuck behind points with the old limit, which
+        // would take hours: end here rather than hang.
+        std::fprintf(stderr, "only %d rows in 60 s after the limit was lowered\n", done);
+        std::_Exit(1);
+    }
+    stop = true;
+    drawing.join();
 }
 
 TEST_F(RenderPool, ARowIsWholeWhenRenderRowReturns) {
