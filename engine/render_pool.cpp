@@ -213,7 +213,9 @@ std::int32_t cores() {
 
 std::int32_t resolve_threads(std::int32_t asked) { return asked > 0 ? asked : cores(); }
 
-bool try_claim(Pool& p, Claim& out, std::int32_t largest = 0xFFFF) {
+// Claims the next chunk, of at most `largest` columns; with `rest`, every
+// column left.
+bool try_claim(Pool& p, Claim& out, std::int32_t largest = 0xFFFF, bool rest = false) {
     std::uint64_t w = p.claim.load(std::memory_order_acquire);
     for (;;) {
         const std::int32_t next = word_next(w);
@@ -224,7 +226,7 @@ bool try_claim(Pool& p, Claim& out, std::int32_t largest = 0xFFFF) {
         const std::int32_t left = width - next;
         const std::int32_t threads = std::max(1, p.threads.load(std::memory_order_relaxed));
         const std::int32_t size =
-            std::min({left, largest, std::max(kMinChunk, left / (kChunksPerThread * threads))});
+            rest ? left : std::min({left, largest, std::max(kMinChunk, left / (kChunksPerThread * threads))});
         if (p.claim.compare_exchange_weak(w, w + (static_cast<std::uint64_t>(size) << 16),
                                           std::memory_order_acq_rel, std::memory_order_acquire)) {
             out.tag = word_tag(w);
@@ -294,8 +296,9 @@ struct OpenChunks {
 
 // Hands the lanes the columns of the thread's chunks, claiming the next chunk
 // when one runs out (claims_more). A chunk of another row, under another
-// formula, or of a row that has changed from snapshot to state (adopted)
-// ends the run; it is kept for the next.
+// formula, of a row that has changed from snapshot to state (adopted), or
+// on the drawing thread with Orbits switched on ends the run; it is kept
+// for the next.
 struct ChunkSource {
     ChunkSource(Pool& p, const Job& j, OpenChunks& o, std::int32_t f, bool l, Storer* s, bool more,
                 const Claim& first)
@@ -333,8 +336,10 @@ struct ChunkSource {
                 ended = true;
                 return false;
             }
+            // The drawing thread draws orbits switched on meanwhile from its next chunk on.
             if (c.tag != job.tag || pool.live[ring(c.tag)].load(std::memory_order_acquire) != live ||
-                (live ? state.formula.load() : job.inputs.formula) != formula) {
+                (live ? state.formula.load() : job.inputs.formula) != formula ||
+                (storer != nullptr && state.orbits.load() != 0)) {
                 pending = c;
                 has_pending = true;
                 ended = true;
@@ -671,9 +676,13 @@ void pool_render_row(const RowSetup& row) {
         } else if (spins % 8 == 0) {
             waited = std::chrono::steady_clock::now() - waiting_since;
         }
+        // Orbits switched on during the row: this thread takes the rest of
+        // the row at once and draws it one pixel at a time, as the user
+        // watches; only the chunks already out with workers go without.
+        const bool orbits = state.orbits.load() != 0;
         Claim c;
-        if ((workers == 0 || waited > kHelpAfter) && word_tag(p.claim.load(std::memory_order_relaxed)) == tag &&
-            try_claim(p, c, workers > 0 ? kMinChunk : 0xFFFF)) {
+        if ((workers == 0 || orbits || waited > kHelpAfter) && word_tag(p.claim.load(std::memory_order_relaxed)) == tag &&
+            try_claim(p, c, workers > 0 ? kMinChunk : 0xFFFF, orbits)) {
             run_claims(p, c, job, drawing_escape, &storer, workers == 0);
             waiting = false;
             continue;

@@ -16,8 +16,11 @@
 // and then asleep; they are never ended, so a process may end with them
 // waiting in the pool. Settings changed on another thread during a row reach
 // a worker at its next chunk (the formula) or its next point (the rest), as a
-// row may anyway mix old and new values; a row still ends only when all its
-// pixels are stored, so the drawing thread sees its queue only between rows.
+// row may anyway mix old and new values. Orbits switched on during a row
+// make the drawing thread take the rest of the row and draw it one pixel at
+// a time; the chunks already out with workers go without. A row still ends
+// only when all its pixels are stored, so the drawing thread sees its queue
+// only between rows.
 // Between rows the workers may compute the next rows ahead, from a snapshot
 // of the settings and without touching the state or the image; the next
 // render_row takes those points only if nothing they depend on has changed.

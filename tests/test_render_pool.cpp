@@ -273,6 +273,21 @@ TEST_F(RenderPool, OrbitsAreDrawnOnTheDrawingThreadAsWithOneThread) {
     replace_image(64, 48);
     EXPECT_EQ(render_frame(), one_image);
     EXPECT_EQ(drawn(), one_orbits);
+
+    // Switched on while the pool is in the middle of a row, orbits change how
+    // the rest of it is computed, not what: the picture stays the same.
+    state.orbits = 0;
+    std::atomic<bool> switched{false};
+    std::thread switcher([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        state.orbits = 1;
+        switched = true;
+    });
+    for (int frame = 0; frame < 10000 && !switched.load(); ++frame) {
+        replace_image(64, 48);
+        ASSERT_EQ(render_frame(), one_image) << frame;
+    }
+    switcher.join();
     gpi_release_window_ps(hps);
     state.hps_client = 0;
 }
