@@ -9,13 +9,13 @@
 // window never closes itself: it goes when the program dismissed the dialog.
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColor>
 #include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QColor>
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
