@@ -28,15 +28,17 @@ std::int32_t truncate_to_pixel(double v);
 // Every value of the state the functions below read. Each function comes in
 // two forms: one given the values, for points computed from a snapshot of
 // the settings, and one that reads them from `state` as it is now.
+// Records holding one are compared byte for byte, so it has no padding.
 struct ProjectionParams {
     double sin_alpha = 0.0, cos_alpha = 0.0, sin_beta = 0.0, cos_beta = 0.0, sin_phi = 0.0, cos_phi = 0.0;
-    std::int32_t hemisphere = 0;
     double proj_xl = 0.0, proj_x_span = 0.0, proj_yb = 0.0, proj_y_span = 0.0, deg2rad = 0.0, radius = 0.0;
     double xl = 0.0, yb = 0.0, x_span = 0.0, y_span = 0.0;
     double bbox_xmin = 0.0, bbox_zmin = 0.0, bbox_x_span = 0.0, bbox_z_span = 0.0;
     double sph_xmin = 0.0, sph_zmin = 0.0, sph_x_span = 0.0, sph_z_span = 0.0;
-    std::int32_t x_last_i = 0, y_last_i = 0;
+    std::int32_t hemisphere = 0, x_last_i = 0, y_last_i = 0;
+    std::int32_t unused = 0;   // fills the record to whole doubles
 };
+static_assert(sizeof(ProjectionParams) == 24 * sizeof(double) + 4 * sizeof(std::int32_t), "no padding");
 ProjectionParams projection_params();
 
 // (x, y, z) turned by Rx(alpha) . Ry(beta) . Rz(phi), from the rotation table

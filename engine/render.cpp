@@ -102,6 +102,13 @@ struct PlanInputs {
     ProjectionParams projection;
 };
 
+PixelPlan flat_plan(std::int32_t value) {
+    PixelPlan plan;
+    plan.value = value;
+    plan.path = PixelPath::flat;
+    return plan;
+}
+
 PixelPlan plan_from(const PlanInputs& in, const RowSetup& row, std::int32_t column, std::int32_t value,
                     double potential) {
     PixelPlan plan;
@@ -141,12 +148,7 @@ PixelPlan plan_pixel(const RowSetup& row, std::int32_t column, std::int32_t valu
     PlanInputs in;
     in.spherical = state.spherical;
     in.three_d = state.three_d;
-    if (!in.spherical && !in.three_d) {
-        PixelPlan plan;
-        plan.value = value;
-        plan.path = PixelPath::flat;
-        return plan;
-    }
+    if (!in.spherical && !in.three_d) return flat_plan(value);
     in.usepotential = state.usepotential;
     in.autoscale = state.autoscale;
     in.x_last = state.x_last;
@@ -162,46 +164,14 @@ PixelPlan plan_pixel(const PixelInputs& snapshot, const RowSetup& row, std::int3
     PlanInputs in;
     in.spherical = snapshot.spherical;
     in.three_d = snapshot.three_d;
-    if (!in.spherical && !in.three_d) {
-        PixelPlan plan;
-        plan.value = value;
-        plan.path = PixelPath::flat;
-        return plan;
-    }
+    if (!in.spherical && !in.three_d) return flat_plan(value);
     in.usepotential = snapshot.engine.usepotential;
     in.autoscale = snapshot.autoscale;
     in.x_last = snapshot.x_last;
     in.y_last = snapshot.y_last;
     in.proj_yt = snapshot.proj_yt;
     in.ceiling = snapshot.engine.ceiling;
-    ProjectionParams& pp = in.projection;
-    pp.sin_alpha = snapshot.sin_alpha;
-    pp.cos_alpha = snapshot.cos_alpha;
-    pp.sin_beta = snapshot.sin_beta;
-    pp.cos_beta = snapshot.cos_beta;
-    pp.sin_phi = snapshot.sin_phi;
-    pp.cos_phi = snapshot.cos_phi;
-    pp.hemisphere = snapshot.hemisphere;
-    pp.proj_xl = snapshot.proj_xl;
-    pp.proj_x_span = snapshot.proj_x_span;
-    pp.proj_yb = snapshot.proj_yb;
-    pp.proj_y_span = snapshot.proj_y_span;
-    pp.deg2rad = snapshot.deg2rad;
-    pp.radius = snapshot.radius;
-    pp.xl = snapshot.xl;
-    pp.yb = snapshot.yb;
-    pp.x_span = snapshot.x_span;
-    pp.y_span = snapshot.y_span;
-    pp.bbox_xmin = snapshot.bbox_xmin;
-    pp.bbox_zmin = snapshot.bbox_zmin;
-    pp.bbox_x_span = snapshot.bbox_x_span;
-    pp.bbox_z_span = snapshot.bbox_z_span;
-    pp.sph_xmin = snapshot.sph_xmin;
-    pp.sph_zmin = snapshot.sph_zmin;
-    pp.sph_x_span = snapshot.sph_x_span;
-    pp.sph_z_span = snapshot.sph_z_span;
-    pp.x_last_i = snapshot.x_last_i;
-    pp.y_last_i = snapshot.y_last_i;
+    in.projection = snapshot.projection;
     return plan_from(in, row, column, value, potential);
 }
 
@@ -314,58 +284,34 @@ bool row_setup_in_effect(const RowSetup& row) {
 PixelInputs read_pixel_inputs() {
     PixelInputs in;
     in.engine = engine_loop::read_engine_settings();
-    in.xl = state.xl;
-    in.x_span = state.x_span;
+    in.projection = projection_params();
     in.x_last = state.x_last;
     in.xr = state.xr;
-    in.yb = state.yb;
     in.yt = state.yt;
-    in.y_span = state.y_span;
     in.y_last = state.y_last;
-    in.radius = state.radius;
-    in.deg2rad = state.deg2rad;
     in.pi = state.pi;
-    in.sin_alpha = state.sin_alpha;
-    in.cos_alpha = state.cos_alpha;
-    in.sin_beta = state.sin_beta;
-    in.cos_beta = state.cos_beta;
-    in.sin_phi = state.sin_phi;
-    in.cos_phi = state.cos_phi;
-    in.bbox_xmin = state.bbox_xmin;
-    in.bbox_zmin = state.bbox_zmin;
-    in.bbox_x_span = state.bbox_x_span;
-    in.bbox_z_span = state.bbox_z_span;
-    in.sph_xmin = state.sph_xmin;
-    in.sph_zmin = state.sph_zmin;
-    in.sph_x_span = state.sph_x_span;
-    in.sph_z_span = state.sph_z_span;
-    in.proj_xl = state.proj_xl;
-    in.proj_yb = state.proj_yb;
     in.proj_yt = state.proj_yt;
-    in.proj_x_span = state.proj_x_span;
-    in.proj_y_span = state.proj_y_span;
     in.formula = state.formula;
     in.orbits = state.orbits;
     in.three_d = state.three_d;
     in.spherical = state.spherical;
     in.autoscale = state.autoscale;
-    in.hemisphere = state.hemisphere;
-    in.x_last_i = state.x_last_i;
-    in.y_last_i = state.y_last_i;
     in.img_width = state.img_width;
     in.img_height = state.img_height;
     return in;
 }
 
-static_assert(sizeof(PixelInputs) == sizeof(engine_loop::EngineSettings) + 30 * sizeof(double) +
-                                         10 * sizeof(std::int32_t),
+static_assert(sizeof(PixelInputs) == sizeof(engine_loop::EngineSettings) + sizeof(ProjectionParams) +
+                                         6 * sizeof(double) + 8 * sizeof(std::int32_t),
               "compared byte for byte: no padding");
 
 bool same_pixel_inputs(const PixelInputs& a, const PixelInputs& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-double pixel_x(const PixelInputs& in, std::int32_t column) { return column * in.x_span / in.x_last + in.xl; }
+double pixel_x(const PixelInputs& in, std::int32_t column) {
+    return column * in.projection.x_span / in.x_last + in.projection.xl;
+}
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/engine_loop.h"
+#include "engine/projection.h"
 
 // The values of the row set-up: the row, the derived geometry, the per-row
 // copies of the view for the projections, the engine inputs, and the row's
@@ -41,20 +42,17 @@ bool same_row_setup(const RowSetup& a, const RowSetup& b);
 bool row_setup_in_effect(const RowSetup& row);
 
 // Every other value of the state that computing and planning a pixel reads:
-// the engine's settings, the view and the projection parameters. Whoever
-// adds a setting that the engine, pixel_x or plan_pixel reads adds it here.
-// Compared byte for byte, so it has no padding.
+// the engine's settings, the view and the projection parameters (xl, x_span
+// and x_last for pixel_x among them). Whoever adds a setting that the
+// engine, pixel_x or plan_pixel reads adds it here. Compared byte for byte,
+// so it has no padding.
 struct PixelInputs {
     engine_loop::EngineSettings engine;
-    double xl = 0.0, x_span = 0.0, x_last = 0.0;   // pixel_x
-    double xr = 0.0, yb = 0.0, yt = 0.0, y_span = 0.0, y_last = 0.0;
-    double radius = 0.0, deg2rad = 0.0, pi = 0.0;
-    double sin_alpha = 0.0, cos_alpha = 0.0, sin_beta = 0.0, cos_beta = 0.0, sin_phi = 0.0, cos_phi = 0.0;
-    double bbox_xmin = 0.0, bbox_zmin = 0.0, bbox_x_span = 0.0, bbox_z_span = 0.0;
-    double sph_xmin = 0.0, sph_zmin = 0.0, sph_x_span = 0.0, sph_z_span = 0.0;
-    double proj_xl = 0.0, proj_yb = 0.0, proj_yt = 0.0, proj_x_span = 0.0, proj_y_span = 0.0;
-    std::int32_t formula = 0, orbits = 0, three_d = 0, spherical = 0, autoscale = 0, hemisphere = 0;
-    std::int32_t x_last_i = 0, y_last_i = 0, img_width = 0, img_height = 0;
+    ProjectionParams projection;
+    double x_last = 0.0, xr = 0.0, yt = 0.0, y_last = 0.0, pi = 0.0, proj_yt = 0.0;
+    std::int32_t formula = 0, orbits = 0, three_d = 0, spherical = 0, autoscale = 0;
+    std::int32_t img_width = 0, img_height = 0;
+    std::int32_t unused = 0;   // fills the record to whole doubles
 };
 PixelInputs read_pixel_inputs();
 bool same_pixel_inputs(const PixelInputs& a, const PixelInputs& b);
