@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "core/state.h"
+#include "tests/image_buffer.h"
 #include "engine/projection.h"
 #include "engine/render.h"
 #include "engine/render_pool.h"
@@ -41,27 +42,6 @@ protected:
         configure_render_threads(RenderThreads{});
         PlatformClearFaults();
         replace_image(0, 0);
-    }
-
-    // The resize's part in the exclusion, as in test_render_threads: true
-    // when no byte after the rows of the old buffer was ever written.
-    static bool replace_image(std::int16_t width, std::int16_t height) {
-        bool tail_clean = true;
-        DosEnterCritSec();
-        if (BYTE* old = state.image) {
-            const std::int32_t used = state.img_width * state.img_height;
-            for (std::int32_t i = used; i < state.image_size; ++i) tail_clean = tail_clean && old[i] == 0;
-            DosFreeMem(old);
-        }
-        state.image = nullptr;
-        state.img_width = width;
-        state.img_height = height;
-        state.image_size = image_bytes(width, height);
-        PVOID p = nullptr;
-        if (state.image_size > 0) DosAllocMem(&p, state.image_size, PAG_COMMIT | PAG_READ | PAG_WRITE);
-        state.image = static_cast<BYTE*>(p);
-        DosExitCritSec();
-        return tail_clean;
     }
 
     static std::vector<BYTE> render_frame() {
