@@ -11,7 +11,7 @@
 #include "platform/qt/qt_display.h"
 
 int main(int argc, char** argv) {
-    if (qt_display_init(argc, argv) != 0) {
+    if (qt_display_init(argc, argv, "quorva", "QUORVA") != 0) {
         return 1;   // no desktop to show the window on; Qt has said why
     }
     const int code = quorva_main();

@@ -8,7 +8,11 @@
 namespace qtd {
 
 // Creates the QApplication on the calling thread; argc must outlive it.
-void app_create(int& argc, char** argv);
+// wm_instance and wm_class, when given, are the X resource instance and class
+// of every window (the desktop's name for the program's windows). When the
+// window system cannot be reached, says so in one line on stderr and ends the
+// process with exit code 1.
+void app_create(int& argc, char** argv, const char* wm_instance, const char* wm_class);
 void app_destroy();
 void app_beep();
 // The icon of windows that bring none of their own.

@@ -80,11 +80,11 @@ QString mnemonic_text(const std::string& text, bool mnemonics) {
 
 // ---- start and stop ---------------------------------------------------------------
 
-bool QtDisplay::start(int argc, char** argv) {
+bool QtDisplay::start(int argc, char** argv, const char* wm_instance, const char* wm_class) {
     // Qt keeps a reference to argc for the application's life.
     argc_ = argc;
     argv_ = argv;
-    app_create(argc_, argv_);
+    app_create(argc_, argv_, wm_instance, wm_class);
     app_ = QCoreApplication::instance();
     {
         std::lock_guard<std::mutex> g(hub_->lock);
@@ -330,7 +330,7 @@ void QtDisplay::switch_entry_added(const SWCNTRL& entry) {
 
 // ---- the public entry points ------------------------------------------------------------
 
-int qt_display_init(int argc, char** argv) {
+int qt_display_init(int argc, char** argv, const char* wm_instance, const char* wm_class) {
     static bool started = false;
     if (started) return 0;
     // Without a display Qt would end the process from inside its start-up;
@@ -345,7 +345,7 @@ int qt_display_init(int argc, char** argv) {
                      argc > 0 && argv[0] ? argv[0] : "quorva");
         return 1;
     }
-    if (!qtd::display().start(argc, argv)) return 1;
+    if (!qtd::display().start(argc, argv, wm_instance, wm_class)) return 1;
     started = true;
     PlatformUseDisplay(&qtd::display());
     return 0;

@@ -21,9 +21,13 @@
 
 // Creates the application object (argc and argv are handed to Qt, which reads
 // its own options such as -platform from them) and selects the qt display.
-// Returns 0 on success, 1 when no display could be opened (a message saying
-// why is written to stderr). Call once.
-int qt_display_init(int argc, char** argv);
+// wm_instance and wm_class name the program's windows to the desktop (the X
+// resource instance and class, which a .desktop entry's StartupWMClass
+// names); null keeps Qt's choice from argv[0].
+// Returns 0 on success, 1 when no display is set (a message saying why is
+// written to stderr); a display that is set but cannot be opened ends the
+// process with exit code 1 after one such line. Call once.
+int qt_display_init(int argc, char** argv, const char* wm_instance = nullptr, const char* wm_class = nullptr);
 
 // Closes every window still shown, stops the display's wake-ups from other
 // threads, selects the null display and deletes the application object.

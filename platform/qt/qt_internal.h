@@ -101,7 +101,7 @@ public:
     void switch_entry_added(const SWCNTRL& entry) override;
 
     // ---- for the pieces ----
-    bool start(int argc, char** argv);
+    bool start(int argc, char** argv, const char* wm_instance, const char* wm_class);
     void stop();
     bool running() const { return app_ != nullptr; }
     const std::shared_ptr<WakeHub>& hub() const { return hub_; }
