@@ -98,7 +98,7 @@ int channel_difference(std::uint32_t a, std::uint32_t b) {
 }  // namespace
 
 TEST(BmpSuite, GoodFilesShowTheirReferencePictures) {
-    if (!fs::exists(suite / "reference" / "MAP.txt")) GTEST_SKIP() << "no bmpsuite at " << suite;
+    ASSERT_TRUE(fs::exists(suite / "reference" / "MAP.txt")) << "the BMP Suite test data is missing: " << suite;
     std::ifstream map(suite / "reference" / "MAP.txt");
     std::string bmp, png;
     int files = 0;
@@ -140,7 +140,7 @@ TEST(BmpSuite, GoodFilesShowTheirReferencePictures) {
 }
 
 TEST(BmpSuite, BadFilesAreRefusedOrShownInPartWithoutReadingOutside) {
-    if (!fs::exists(suite / "b")) GTEST_SKIP() << "no bmpsuite at " << suite;
+    ASSERT_TRUE(fs::exists(suite / "b")) << "the BMP Suite test data is missing: " << suite;
     // Files that state what no reader can make are refused outright.
     const std::set<std::string> refused = {"badbitcount.bmp", "badheadersize.bmp", "badplanes.bmp",
                                            "badwidth.bmp", "reallybig.bmp"};
