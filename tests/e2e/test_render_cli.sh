@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # quorva-render from the outside: its pictures open in another program's BMP
 # reader at the size asked for (rounded up to multiples of 8), bad options end
-# with status 2 and one line on stderr, and an existing file is never
-# overwritten (status 1).
+# with status 2 and one line on stderr, and a file that cannot be made ends it
+# with status 1 before the render (an existing one is never overwritten).
 set -uo pipefail
 
 render="${QUORVA_BUILD_DIR:?QUORVA_BUILD_DIR is not set}/tools/quorva-render"
@@ -35,6 +35,7 @@ done <<'EOF'
 --size 64x48 --3d --sphere --hemisphere|64 x 48
 --size 64x48 --sphere --no-autoscale --radius 1.2 --potential|64 x 48
 --size 32x32 --ncolors 16 --maxiter 50 --bailout 4 --inside 300 --passes 2|32 x 32
+--size 8x8 --view -1e307,1e307,-1e307,1e307|8 x 8
 EOF
 
 # The file is exactly the layout's size: 78 + 4 x 16 + 32 x 32 x 2 bytes.
@@ -57,6 +58,10 @@ done <<'EOF'
 --size 32768x8|--size
 --formula 10|--formula
 --view 1,2,3|--view
+--view 0,1,0,inf|--view
+--view nan,1,0,1|--view
+--view -1e308,1e308,0,1|--view
+--view 0,1,1e308,-1e308|--view
 --pert 1,x|--pert
 --maxiter -1|--maxiter
 --bailout inf|--bailout
@@ -79,23 +84,36 @@ EOF
 "$render" --help >"$work/help" 2>&1 || fail "--help exited $?"
 grep -q -- "--hemisphere" "$work/help" || fail "--help does not list the options"
 
-# ---- Existing and unwritable files: status 1, nothing overwritten -------------
-echo precious >"$work/taken.bmp"
-"$render" --size 8x8 "$work/taken.bmp" 2>"$work/err"; status=$?
-[ "$status" = 1 ] || fail "existing file: status $status, expected 1"
-[ "$(cat "$work/taken.bmp")" = precious ] || fail "the existing file was overwritten"
-grep -q "exists" "$work/err" || fail "existing file: no reason given: $(cat "$work/err")"
-
-mkdir "$work/locked"
-chmod a-w "$work/locked"
-if [ "$(id -u)" != 0 ]; then  # root writes anyway
-    "$render" --size 8x8 "$work/locked/x.bmp" 2>"$work/err"; status=$?
-    [ "$status" = 1 ] || fail "unwritable directory: status $status, expected 1"
-    [ -e "$work/locked/x.bmp" ] && fail "a file appeared in the unwritable directory"
-fi
-"$render" --size 8x8 "$work/missing/x.bmp" 2>"$work/err"; status=$?
-[ "$status" = 1 ] || fail "missing directory: status $status, expected 1"
-grep -q "No such file" "$work/err" || fail "missing directory: no reason given: $(cat "$work/err")"
+# ---- Files that cannot be made: status 1 before any work, nothing left ------
+# The check comes before start-up and so before the render: the map that
+# cannot be read would otherwise add its warning line first. Nothing may
+# appear in or vanish from the folder.
+out="$work/o"
+mkdir "$out" "$out/folder" "$out/locked"
+echo precious >"$out/taken.bmp"
+echo plain >"$out/plain"
+ln -s "$out/nowhere" "$out/dangling.bmp"
+chmod a-w "$out/locked"
+listing=$(find "$out" | sort)
+# output under $out | the reason it must give | who (user: not for root, who writes anyway)
+while IFS='|' read -r output reason who; do
+    [ "$who" = user ] && [ "$(id -u)" = 0 ] && continue
+    "$render" --size 8x8 --map "$work/no-such.map" "$out/$output" 2>"$work/err"
+    status=$?
+    [ "$status" = 1 ] || fail "$output: status $status, expected 1"
+    [ "$(wc -l <"$work/err")" = 1 ] && grep -q "cannot write $out/$output: $reason" "$work/err" ||
+        fail "$output: expected one line with '$reason', got: $(cat "$work/err")"
+done <<'EOF'
+missing/x.bmp|No such file or directory|any
+missing/|No such file or directory|any
+taken.bmp|File exists|any
+dangling.bmp|File exists|any
+folder|File exists|any
+plain/x.bmp|Not a directory|any
+locked/x.bmp|Permission denied|user
+EOF
+[ "$(find "$out" | sort)" = "$listing" ] || fail "the refused writes changed $out: $(find "$out" | sort)"
+[ "$(cat "$out/taken.bmp")" = precious ] || fail "the existing file was overwritten"
 
 # ---- A map that cannot be read: a random palette and a one-line warning -------
 "$render" --size 16x16 --map "$work/no-such.map" "$work/random.bmp" 2>"$work/err"; status=$?

@@ -4,11 +4,15 @@
 // settings as the dialog stores them, the image as a window sizing makes it,
 // the projection set-up as the dialog's OK runs it), renders whole passes on
 // the threads asked for (all cores unless --threads says otherwise) and
-// writes the picture as a new BMP file.
+// writes the picture as a new BMP file. The output is checked before any of
+// that, so a file that cannot be made fails at once rather than after the
+// render.
 //
 // Exit status: 0 written; 1 the image or the file could not be made; 2 a bad
 // option or value.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -99,6 +103,23 @@ bool make_image(const RenderOptions& o) {
     return true;
 }
 
+// Why the output file could not be created, as an errno value, or 0 when it
+// can be as far as can be told without making it: the name is free (nothing
+// by that name, not even a dangling link) and its folder exists and lets this
+// process add an entry. Nothing is created, so a failed or interrupted render
+// leaves nothing behind.
+int output_unwritable(const std::string& path) {
+    if (path.empty()) return ENOENT;
+    struct stat existing;
+    if (::lstat(path.c_str(), &existing) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;   // e.g. a file where a folder should be
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const char* folder = parent.empty() ? "." : parent.c_str();
+    // The effective ids, as the open at the end will use them.
+    if (::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0) return errno;
+    return 0;
+}
+
 int write_picture(const RenderOptions& o) {
     const std::vector<std::uint8_t> headers = build_bmp_headers(
         state.img_width, state.img_height, state.image_size, state.palette, state.ncolors);
@@ -131,11 +152,10 @@ int main(int argc, char** argv) {
             break;
     }
 
-    // An existing file is never overwritten: say so now rather than after the
-    // render. The write itself refuses it again.
-    struct stat existing;
-    if (::lstat(o.output.c_str(), &existing) == 0) {
-        std::fprintf(stderr, "quorva-render: cannot write %s: %s\n", o.output.c_str(), std::strerror(EEXIST));
+    // A file that cannot be made fails now, not after the render. The write
+    // itself stays create-only and refuses an existing name again.
+    if (const int reason = output_unwritable(o.output); reason != 0) {
+        std::fprintf(stderr, "quorva-render: cannot write %s: %s\n", o.output.c_str(), std::strerror(reason));
         return kExitCannotWrite;
     }
 

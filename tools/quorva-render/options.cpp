@@ -72,10 +72,12 @@ const std::vector<Option>& option_table() {
          }},
         {"--formula", "N", "formula type 1 to 9 (1, Mandelbrot)",
          [](std::string_view v, RenderOptions& o) { return read_int(v, 1, 9, o.formula); }},
-        {"--view", "XL,XR,YB,YT", "the view of the plane (-2.5,1.5,-1.5,1.5)",
+        {"--view", "XL,XR,YB,YT", "the view of the plane, XR-XL and YT-YB finite (-2.5,1.5,-1.5,1.5)",
          [](std::string_view v, RenderOptions& o) {
              double d[4];
              if (!read_doubles(v, 4, d)) return false;
+             // Each edge may be finite and their difference still overflow.
+             if (!std::isfinite(d[1] - d[0]) || !std::isfinite(d[3] - d[2])) return false;
              o.xl = d[0], o.xr = d[1], o.yb = d[2], o.yt = d[3];
              return true;
          }},
