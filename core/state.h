@@ -55,7 +55,8 @@ struct ProgramState {
     Shared<double> x_span{0.0}, y_span{0.0};
     Shared<double> x_last{0.0}, y_last{0.0};
     Shared<std::int32_t> x_last_i{0}, y_last_i{0};
-    // The renderer's per-row copy of the view for the projections (drawing only).
+    // The renderer's per-row copy of the view for the projections (drawing
+    // only: the projection set-up on the main thread does not read it).
     double proj_xl = 0.0, proj_xr = 0.0, proj_yb = 0.0, proj_yt = 0.0;
     double proj_x_span = 0.0, proj_y_span = 0.0;
 

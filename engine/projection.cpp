@@ -19,7 +19,12 @@ std::int32_t truncate_to_pixel(double v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
 }
 
-ProjectionParams projection_params() {
+namespace {
+
+// The rotation table alone, all that rotate_point reads. The projection
+// set-up runs on the main thread, which must not read the per-row view copy
+// the drawing thread keeps rewriting.
+ProjectionParams rotation_params() {
     ProjectionParams in;
     in.sin_alpha = state.sin_alpha;
     in.cos_alpha = state.cos_alpha;
@@ -27,6 +32,13 @@ ProjectionParams projection_params() {
     in.cos_beta = state.cos_beta;
     in.sin_phi = state.sin_phi;
     in.cos_phi = state.cos_phi;
+    return in;
+}
+
+}  // namespace
+
+ProjectionParams projection_params() {
+    ProjectionParams in = rotation_params();
     in.hemisphere = state.hemisphere;
     in.proj_xl = state.proj_xl;
     in.proj_x_span = state.proj_x_span;
@@ -106,7 +118,7 @@ std::int32_t sphere_row(const ProjectionParams& in, double Z) {
     return project(Z, in.sph_zmin, in.y_last_i, in.sph_z_span);
 }
 
-Point3 rotate_point(double x, double y, double z) { return rotate_point(projection_params(), x, y, z); }
+Point3 rotate_point(double x, double y, double z) { return rotate_point(rotation_params(), x, y, z); }
 Point3 sphere_point(double x, double y, double h) { return sphere_point(projection_params(), x, y, h); }
 std::int32_t view_column(double X) { return view_column(projection_params(), X); }
 std::int32_t view_row(double Z) { return view_row(projection_params(), Z); }

@@ -5,7 +5,8 @@
 // the image column, its Z the row, and its Y is the depth, which only the
 // sphere's far-side test looks at. The renderer calls everything here on the
 // drawing thread; setup_projection runs on the main thread when the settings
-// dialog's OK is pressed.
+// dialog's OK is pressed, so it reads only fields that cross threads (never
+// the drawing thread's per-row view copy).
 //
 // Every formula is evaluated in doubles exactly as written, left to right, so
 // a picture comes out the same on every build; nothing is folded into a
@@ -42,7 +43,9 @@ static_assert(sizeof(ProjectionParams) == 24 * sizeof(double) + 4 * sizeof(std::
 ProjectionParams projection_params();
 
 // (x, y, z) turned by Rx(alpha) . Ry(beta) . Rz(phi), from the rotation table
-// as update_rotation left it (the angles themselves are not read).
+// as update_rotation left it (the angles themselves are not read). The form
+// that reads `state` reads that table and nothing else, so any thread may
+// call it.
 Point3 rotate_point(const ProjectionParams& in, double x, double y, double z);
 Point3 rotate_point(double x, double y, double z);
 

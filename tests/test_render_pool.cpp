@@ -84,9 +84,10 @@ TEST_F(RenderPool, CommandsResizesRestartsAndThreadCountsHitRunningRows) {
         state.xr = 1.5 - (i % 3) * 0.1;
         state.usepotential = i % 6 == 0;
         state.three_d = i % 4 == 1;
-        state.spherical = i % 8 == 3;
+        state.spherical = i % 8 == 3 || i % 8 == 5;   // flat and 3-D spheres
         state.autoscale = i % 5 != 0;
-        if (i % 10 == 0) setup_projection();
+        // The dialog's OK at every 3-D setting, box and sphere, and with 3-D off.
+        if (i % 2 == 1) setup_projection();
         if (i % 7 == 0) clean = replace_image(sizes[i / 7 % std::size(sizes)][0],
                                               sizes[i / 7 % std::size(sizes)][1]) && clean;
         if (i % 3 == 0) state.row = 0;
