@@ -165,19 +165,10 @@ std::int32_t load_bmp_for_view() {
                 OPEN_FLAGS_NOINHERIT | OPEN_SHARE_DENYWRITE | OPEN_ACCESS_READONLY, nullptr) != NO_ERROR) {
         return 1;
     }
-    FILESTATUS3 status;
-    BYTE* block = nullptr;
-    if (DosQueryFileInfo(file, FIL_STANDARD, &status, sizeof status) == NO_ERROR && status.cbFile > 0) {
-        block = static_cast<BYTE*>(allocate(status.cbFile));
-    }
-    ULONG read = 0;
-    const bool was_read = block != nullptr && DosRead(file, block, status.cbFile, &read) == NO_ERROR && read > 0;
-    DosClose(file);
-    // A file that shrank since its size was asked is checked as far as it
-    // was read; the rest of the block stays 0.
     ViewedFile viewed;
-    if (!was_read || !describe_bmp_file(block, read, viewed)) {
-        release(block);
+    BYTE* const block = read_viewed_file(file, viewed);
+    DosClose(file);
+    if (block == nullptr) {
         return 1;
     }
     set_view_fields({block, viewed.header, viewed.bits, viewed.cx, viewed.cy, viewed.scans});

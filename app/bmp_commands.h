@@ -25,9 +25,10 @@ std::int32_t ask_bmp_file_name(ULONG kind, char* name_out);
 // touched, and a file this call created but could not finish is removed.
 std::int32_t save_bmp();
 
-// Asks for a name and reads that file whole. Returns 0 when it is a BMP file
-// that can be shown: view_file, view_header, view_bits, view_cx, view_cy and
-// view_scans then describe it (the block held before is not released here).
+// Asks for a name and reads that file as far as its picture reaches
+// (read_viewed_file). Returns 0 when it is a BMP file that can be shown:
+// view_file, view_header, view_bits, view_cx, view_cy and view_scans then
+// describe it (the block held before is not released here).
 // Returns 1 on any failure, a cancelled dialog included, with those fields
 // unchanged and no new block left allocated.
 std::int32_t load_bmp_for_view();

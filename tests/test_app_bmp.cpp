@@ -1,8 +1,9 @@
 // Save as BMP, View BMP and Unview BMP through the menu on the headless
 // display, with files in a temporary folder: the saved file's bytes and what
 // other programs read in it; the viewed file as the client window shows it;
-// every way a file can fail to view; and files written by other programs and
-// those of the public BMP suite.
+// every way a file can fail to view; files of gigabytes of which only the
+// picture's part is read; and files written by other programs and those of
+// the public BMP suite.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -86,6 +87,42 @@ Bytes crafted_bmp(std::uint32_t header, std::int32_t width, std::int32_t height,
         for (int x = 0; x < width; ++x)
             b[offset + static_cast<std::size_t>(k) * stride + x] = static_cast<std::uint8_t>(crafted_index(x, y));
     }
+    return b;
+}
+
+// The crafted picture of crafted_bmp(40, ...) as an 8-bit run-length file:
+// each pel a run of one, each scan line closed by an end of line, then the
+// end of the bitmap.
+Bytes crafted_rle8(std::int32_t width, std::int32_t height) {
+    Bytes b = crafted_bmp(40, width, height);
+    b.resize(get32(b, 10));
+    put32(b, 30, 1);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) b.insert(b.end(), {1, static_cast<std::uint8_t>(crafted_index(x, y))});
+        b.insert(b.end(), {0, 0});
+    }
+    b.insert(b.end(), {0, 1});
+    put32(b, 2, static_cast<std::uint32_t>(b.size()));
+    return b;
+}
+
+// A run-length file whose codes are the dearest way to reach its last pel:
+// a delta of one pel for every pel before it, an end of line after each
+// scan line, then a run of one pel of colour 1 in the top right corner.
+Bytes dearest_rle8(std::int32_t width, std::int32_t height) {
+    Bytes b = crafted_rle8(1, 1);
+    b.resize(get32(b, 10));
+    put32(b, 18, static_cast<std::uint32_t>(width));
+    put32(b, 22, static_cast<std::uint32_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (y == height - 1 && x == width - 1) break;
+            b.insert(b.end(), {0, 2, 1, 0});
+        }
+        if (y < height - 1) b.insert(b.end(), {0, 0});
+    }
+    b.insert(b.end(), {1, 1, 0, 1});
+    put32(b, 2, static_cast<std::uint32_t>(b.size()));
     return b;
 }
 
@@ -256,7 +293,7 @@ TEST_F(AppBmp, SavingWritesThePictureOfTheLastPaintInTheFileLayout) {
 }
 
 TEST_F(AppBmp, ASavedFileReadsTheSameInOtherPrograms) {
-    if (!have_pillow()) GTEST_SKIP() << "no Pillow under " << kPython;
+    ASSERT_TRUE(have_pillow()) << "no Pillow under " << kPython << " (Debian's python3-pil)";
     paint_pattern();
     save_as(path("other.bmp"));
     ASSERT_EQ(boxes(), 0u);
@@ -558,10 +595,80 @@ TEST_F(AppBmp, AReadOnlyFileViewsWhileAnotherReaderHasItOpen) {
     EXPECT_EQ(shows_crafted(50, 30), 0);
 }
 
+// ---- Files far larger than their picture ---------------------------------------------
+
+constexpr std::uintmax_t kHugeFile = std::uintmax_t{3} << 30;
+
+TEST_F(AppBmp, AHugeFileIsReadOnlyAsFarAsItsPictureReaches) {
+    // Behind each picture the file runs on to 3 GiB (sparse: no disk).
+    const std::uint32_t dark = crafted_colour(0), corner = crafted_colour(1);
+    const Bytes rows = crafted_bmp(40, 50, 30);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::function<std::uint32_t(int, int)> pel;
+        ULONG most;   // the largest block the picture may take
+    };
+    const Case cases[] = {
+        {"uncompressed rows: read up to their end", rows, crafted_pel, static_cast<ULONG>(rows.size())},
+        {"run-length runs", crafted_rle8(50, 30), crafted_pel, 64 * 1024},
+        {"run-length codes of the dearest kind, all of them read", dearest_rle8(50, 30),
+         [=](int x, int y) { return x == 49 && y == 29 ? corner : dark; }, 64 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("huge.bmp", c.bytes);
+        fs::resize_file(dir / "huge.bmp", kHugeFile);
+        view(path("huge.bmp"));
+        EXPECT_EQ(boxes(), 0u) << last_box();
+        ASSERT_NE(state.hps_view, 0u);
+        ULONG block = 0;
+        ASSERT_EQ(DosQueryMemBlock(state.view_bits, &block, nullptr), NO_ERROR);
+        EXPECT_LE(block, c.most) << "the block the bitmap is made from";
+        EXPECT_EQ(stretched_mismatches(c.pel, 50, 30), 0);
+        fs::remove(dir / "huge.bmp");
+    }
+}
+
+TEST_F(AppBmp, AHugeFileThatCannotBeShownIsRefusedByItsHeaders) {
+    const Bytes good = crafted_bmp(40, 50, 30);
+    write("good.bmp", good);
+    view(path("good.bmp"));
+    const HPS hps = state.hps_view;
+    ASSERT_NE(hps, 0u);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    Case cases[] = {{"pixel offset past the end of 3 GiB", good}, {"7 bits per pel", good}};
+    put32(cases[0].bytes, 10, 0xFFFFFFF0u);
+    put16(cases[1].bytes, 28, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("huge.bmp", c.bytes);
+        fs::resize_file(dir / "huge.bmp", kHugeFile);
+        const std::size_t before = boxes();
+        // A file refused by its headers gets no block at all: the fault
+        // stays pending for the next allocation.
+        PlatformFailNext("DosAllocMem");
+        view(path("huge.bmp"));
+        EXPECT_TRUE(platform_take_fault("DosAllocMem")) << "a block was allocated for the file";
+        PlatformClearFaults();
+        ASSERT_EQ(boxes(), before + 1);
+        const MessageBoxRecord box = headless_message_boxes().back();
+        EXPECT_EQ(box.text, kNoOpen);
+        EXPECT_EQ(box.caption, state.app_name);
+        EXPECT_EQ(box.style, MB_OK | MB_ERROR | MB_SYSTEMMODAL);
+        EXPECT_EQ(state.hps_view, hps);
+        EXPECT_EQ(shows_crafted(50, 30), 0);
+        fs::remove(dir / "huge.bmp");
+    }
+}
+
 // ---- Files of other programs -------------------------------------------------------
 
 TEST_F(AppBmp, FilesOtherProgramsWroteViewAsTheyWereWritten) {
-    if (!have_pillow()) GTEST_SKIP() << "no Pillow under " << kPython;
+    ASSERT_TRUE(have_pillow()) << "no Pillow under " << kPython << " (Debian's python3-pil)";
     ASSERT_TRUE(run_command(std::string(kPython) + " " + fixtures_script() + " written " + dir.string()));
     std::ifstream manifest(dir / "MANIFEST");
     std::string name;
@@ -582,8 +689,8 @@ TEST_F(AppBmp, FilesOtherProgramsWroteViewAsTheyWereWritten) {
 
 TEST_F(AppBmp, TheSuitesGoodFilesShowTheirReferencePictures) {
     const fs::path suite = fs::path(QUORVA_TEST_DATA) / "bmpsuite";
-    if (!fs::exists(suite / "reference" / "MAP.txt")) GTEST_SKIP() << "no BMP suite at " << suite;
-    if (!have_pillow()) GTEST_SKIP() << "no Pillow under " << kPython << " to read the references";
+    ASSERT_TRUE(fs::exists(suite / "reference" / "MAP.txt")) << "the BMP Suite test data is missing: " << suite;
+    ASSERT_TRUE(have_pillow()) << "no Pillow under " << kPython << " (Debian's python3-pil) to read the references";
     ASSERT_TRUE(run_command(std::string(kPython) + " " + fixtures_script() + " references " + suite.string() +
                             " " + dir.string()));
     std::ifstream manifest(dir / "MANIFEST");
@@ -615,7 +722,7 @@ TEST_F(AppBmp, TheSuitesGoodFilesShowTheirReferencePictures) {
 
 TEST_F(AppBmp, TheSuitesBadFilesFailOrShow) {
     const fs::path suite = fs::path(QUORVA_TEST_DATA) / "bmpsuite" / "b";
-    if (!fs::exists(suite)) GTEST_SKIP() << "no BMP suite at " << suite;
+    ASSERT_TRUE(fs::exists(suite)) << "the BMP Suite test data is missing: " << suite;
     int files = 0, shown = 0;
     for (const auto& entry : fs::directory_iterator(suite)) {
         SCOPED_TRACE(entry.path().filename().string());
