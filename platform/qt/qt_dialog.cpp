@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QToolButton>
 
 #include <algorithm>
@@ -79,13 +80,16 @@ public:
 
     QSlider* slider() const { return slider_; }
 
-    void show_model(const Control& c) {
+    // True when the scale changed (and with it, perhaps, what the control needs).
+    bool show_model(const Control& c) {
+        const bool changed = texts_ != c.scale_text || ticks_ != c.tick_size;
         texts_ = c.scale_text;
         ticks_ = c.tick_size;
         const QSignalBlocker block(slider_);
         slider_->setValue(std::clamp(c.arm, 0, increments_ - 1));
         layout_parts();
         update();
+        return changed;
     }
 
     QSize minimumSizeHint() const override {
@@ -101,24 +105,59 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setPen(palette().color(QPalette::WindowText));
-        const QFontMetrics fm = fontMetrics();
         const int shaft_top = slider_->geometry().top();
         for (const auto& [tick, size] : ticks_) {
             if (size <= 0) continue;
             const int x = tick_x(tick);
             p.drawLine(x, shaft_top - 1, x, shaft_top - size);
         }
-        const int text_bottom = shaft_top - max_tick();
-        for (const auto& [tick, text] : texts_) {
-            const QString t = from_text(text.c_str());
-            const int w = fm.horizontalAdvance(t);
-            // Centred on the tick, but kept inside the control.
-            const int x = std::clamp(tick_x(tick) - w / 2, 0, std::max(0, width() - w));
-            p.drawText(QRect(x, text_bottom - fm.height(), w, fm.height()), Qt::AlignCenter, t);
+        for (const ShownText& t : shown_texts()) p.drawText(t.rect, Qt::AlignCenter, t.text);
+    }
+
+public:
+    // The scale as drawn (for tests).
+    SliderScale scale() const {
+        SliderScale out;
+        for (const ShownText& t : shown_texts()) {
+            out.texts.push_back(t.text);
+            out.text_rects.push_back(t.rect);
         }
+        for (const auto& [tick, size] : ticks_) {
+            if (size <= 0) continue;
+            out.ticks.push_back(tick);
+            out.tick_x.push_back(tick_x(tick));
+            out.tick_size.push_back(size);
+        }
+        out.text_count = static_cast<int>(texts_.size());
+        return out;
     }
 
 private:
+    struct ShownText {
+        QString text;
+        QRect rect;
+    };
+    // The scale texts that are shown and where: each centred on its tick but
+    // kept inside the control, at least a space apart. When all of them would
+    // touch, every other one shows, or fewer; the ticks all stay.
+    std::vector<ShownText> shown_texts() const {
+        const QFontMetrics fm = fontMetrics();
+        const int text_bottom = slider_->geometry().top() - max_tick();
+        std::vector<QString> strings;
+        std::vector<ScaleText> spans;
+        for (const auto& [tick, text] : texts_) {
+            strings.push_back(from_text(text.c_str()));
+            spans.push_back(ScaleText{tick_x(tick), fm.horizontalAdvance(strings.back())});
+        }
+        const int gap = std::max(2, fm.horizontalAdvance(QLatin1Char(' ')));
+        std::vector<ShownText> out;
+        for (const int i : shown_scale_texts(spans, width(), gap)) {
+            out.push_back(ShownText{strings[i], QRect(scale_text_left(spans[i], width()), text_bottom - fm.height(),
+                                                      spans[i].width, fm.height())});
+        }
+        return out;
+    }
+
     int shaft_height() const { return slider_->sizeHint().height(); }
     int max_tick() const {
         int m = 0;
@@ -183,6 +222,24 @@ int indicator_width(const QWidget* w, bool radio) {
     return indicator + spacing;
 }
 
+// A group box that tells where its title goes.
+class GroupBox final : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+    // The title's rectangle in a box of the given size.
+    QRect title_rect(QSize box) const {
+        QStyleOptionGroupBox opt;
+        initStyleOption(&opt);
+        opt.rect = QRect(QPoint(0, 0), box);
+        return style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, this);
+    }
+};
+
+bool interactive(ControlKind k) {
+    return k == ControlKind::entry_field || k == ControlKind::push_button || k == ControlKind::check_box ||
+           k == ControlKind::radio_button || k == ControlKind::slider;
+}
+
 // Whether the widget (or the part that takes its focus) can have the focus.
 bool focusable(const QWidget* w) {
     const QWidget* f = w->focusProxy() ? w->focusProxy() : w;
@@ -207,7 +264,7 @@ Qt::Alignment text_alignment(ULONG style) {
 class DialogWindow final : public QDialog {
 public:
     DialogWindow(const DialogInfo& info, QWidget* parent)
-        : QDialog(parent), dialog_(info.dialog), model_(info.model) {
+        : QDialog(parent), dialog_(info.dialog), model_(info.model), template_(info.dialog_template) {
         const DialogTemplate& t = *info.dialog_template;
         Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
         if (t.frame_flags & FCF_TITLEBAR) flags |= Qt::WindowTitleHint;
@@ -218,10 +275,10 @@ public:
         setContextMenuPolicy(Qt::PreventContextMenu);
 
         setFont(dialog_font(t.font));
-        units_ = dialog_units(font());
-        const QSize inside = dialog_pixel_size(units_, t.cx, t.cy);
-        setFixedSize(inside);
-        build(inside.height());
+        font_units_ = dialog_units(font());
+        units_ = font_units_;
+        setFixedSize(dialog_pixel_size(units_, t.cx, t.cy));
+        build();
     }
 
     HWND handle() const { return dialog_; }
@@ -229,6 +286,7 @@ public:
         return index >= 0 && static_cast<size_t>(index) < widgets_.size() ? widgets_[index] : nullptr;
     }
     const DialogUnits& units() const { return units_; }
+    const DialogUnits& font_units() const { return font_units_; }
 
     // Shows what the model holds for control index.
     void show_control(int index) {
@@ -237,42 +295,58 @@ public:
         QWidget* w = widgets_[index];
         if (!w) return;
         syncing_ = true;
+        bool needs_changed = false;   // what the control shows may need other room
         switch (c.kind) {
         case ControlKind::entry_field: {
             auto* e = static_cast<QLineEdit*>(w);
             const QString text = from_text(c.text.c_str());
-            if (e->text() != text) e->setText(text);
+            if (e->text() != text) {
+                e->setText(text);
+                // A value longer than the field shows from its start, the
+                // cursor at the beginning; only in the field the user is
+                // typing in does the typing go on after the new text.
+                if (!e->hasFocus()) e->setCursorPosition(0);
+            }
             break;
         }
         case ControlKind::check_box:
         case ControlKind::radio_button: {
             auto* b = static_cast<QAbstractButton*>(w);
             if (b->isChecked() != c.checked) b->setChecked(c.checked);
-            if (!box_only_[index]) b->setText(mnemonic_text(c.text));
+            if (!box_only_[index]) needs_changed = set_text(b, mnemonic_text(c.text));
             break;
         }
         case ControlKind::push_button:
-            static_cast<QPushButton*>(w)->setText(mnemonic_text(c.text));
+            needs_changed = set_text(static_cast<QPushButton*>(w), mnemonic_text(c.text));
             break;
         case ControlKind::static_text: {
             auto* l = static_cast<QLabel*>(w);
             const bool mnemonic = (c.style & DT_MNEMONIC) != 0 && l->buddy();
-            l->setText(mnemonic ? mnemonic_text(c.text) : from_text(c.text.c_str()));
+            const QString text = mnemonic ? mnemonic_text(c.text) : from_text(c.text.c_str());
+            if (l->text() != text) {
+                l->setText(text);
+                needs_changed = true;
+            }
             break;
         }
-        case ControlKind::group_box:
-            static_cast<QGroupBox*>(w)->setTitle(mnemonic_text(c.text, false));
+        case ControlKind::group_box: {
+            auto* g = static_cast<QGroupBox*>(w);
+            const QString title = mnemonic_text(c.text, false);
+            if (g->title() != title) {
+                g->setTitle(title);
+                needs_changed = true;
+            }
             break;
+        }
         case ControlKind::slider:
-            static_cast<SliderControl*>(w)->show_model(c);
-            // Scale texts and ticks come after the dialog was built, and may
-            // need more room than the template gives.
-            if (placed_) place(index, c, height());
+            // Scale texts and ticks may come after the dialog was built.
+            needs_changed = static_cast<SliderControl*>(w)->show_model(c);
             break;
         default:
             break;
         }
         syncing_ = false;
+        if (placed_ && needs_changed) lay_out();
     }
 
     bool focus_control(HWND hwnd) {
@@ -337,7 +411,7 @@ protected:
     }
 
 private:
-    void build(int inside_height) {
+    void build() {
         const auto& controls = model_->controls;
         widgets_.assign(controls.size(), nullptr);
         box_only_.assign(controls.size(), false);
@@ -352,10 +426,21 @@ private:
                 break;
             }
         }
+        for (size_t i = 0; i < controls.size(); ++i) show_control(static_cast<int>(i));
+        // A box whose text does not fit beside it at the font's own units
+        // shows the box alone (a label next to it carries the text).
         for (size_t i = 0; i < controls.size(); ++i) {
-            show_control(static_cast<int>(i));
-            place(static_cast<int>(i), controls[i], inside_height);
+            const Control& c = controls[i];
+            if (c.kind != ControlKind::check_box && c.kind != ControlKind::radio_button) continue;
+            auto* b = static_cast<QAbstractButton*>(widgets_[i]);
+            const int needed = indicator_width(b, c.kind == ControlKind::radio_button) +
+                               b->fontMetrics().horizontalAdvance(b->text());
+            if (needed > control_pixel_rect(font_units_, height(), c.x, c.y, c.cx, c.cy).width()) {
+                box_only_[i] = true;
+                b->setText(QString());
+            }
         }
+        lay_out();
         placed_ = true;
         // Boxes and frames lie under the controls they surround.
         for (size_t i = 0; i < controls.size(); ++i) {
@@ -424,7 +509,7 @@ private:
             break;
         }
         case ControlKind::group_box: {
-            auto* g = new QGroupBox(this);
+            auto* g = new GroupBox(this);
             g->setFocusPolicy(Qt::NoFocus);
             w = g;
             break;
@@ -495,52 +580,121 @@ private:
         return w;
     }
 
-    void place(int index, const Control& c, int inside_height) {
-        QWidget* w = widgets_[index];
-        if (!w) return;
-        QRect r = control_pixel_rect(units_, inside_height, c.x, c.y, c.cx, c.cy);
+    template <class Widget>
+    static bool set_text(Widget* w, const QString& text) {
+        if (w->text() == text) return false;
+        w->setText(text);
+        return true;
+    }
+
+    // What a control needs and how it grows when the template gives less.
+    struct Need {
+        QSize minimum;
         Growth growth = Growth::around_centre;
-        QSize minimum = w->minimumSizeHint();
-        switch (c.kind) {
-        case ControlKind::check_box:
-        case ControlKind::radio_button: {
-            auto* b = static_cast<QAbstractButton*>(w);
-            // A box whose text does not fit beside it shows the box alone (a
-            // label next to it carries the text).
-            const int needed = indicator_width(w, c.kind == ControlKind::radio_button) +
-                               b->fontMetrics().horizontalAdvance(b->text());
-            if (needed > r.width()) {
-                box_only_[index] = true;
-                b->setText(QString());
+        bool solid = false;      // shows text or takes input
+        bool own_size = false;   // an icon: its own size, its bottom-left corner at the template's
+    };
+
+    std::vector<Need> measure() const {
+        const auto& controls = model_->controls;
+        std::vector<Need> needs(controls.size());
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const Control& c = controls[i];
+            const QWidget* w = widgets_[i];
+            if (!w) continue;
+            Need& n = needs[i];
+            n.minimum = w->minimumSizeHint();
+            n.solid = interactive(c.kind) || c.kind == ControlKind::static_text || c.kind == ControlKind::icon;
+            switch (c.kind) {
+            case ControlKind::check_box:
+            case ControlKind::radio_button:
+                if (box_only_[i]) n.minimum.setWidth(std::max(n.minimum.width(), indicator_width(w, false) / 2));
+                break;
+            case ControlKind::static_text:
+                // Text grows away from the edge it is aligned to.
+                if (c.style & DT_RIGHT)
+                    n.growth = Growth::from_right;
+                else if (!(c.style & DT_CENTER))
+                    n.growth = Growth::from_left;
+                if (static_cast<const QLabel*>(w)->wordWrap()) n.minimum.setWidth(0);
+                break;
+            case ControlKind::icon: {
+                const QPixmap pm = static_cast<const QLabel*>(w)->pixmap();
+                n.own_size = !pm.isNull();
+                n.minimum = pm.isNull() ? QSize(0, 0) : pm.size();
+                break;
             }
-            minimum = b->minimumSizeHint();
-            if (box_only_[index]) minimum.setWidth(std::max(minimum.width(), indicator_width(w, false) / 2));
-            break;
+            case ControlKind::group_box:
+            case ControlKind::frame:
+                n.minimum = QSize(0, 0);   // drawn as given, however thin
+                break;
+            default:
+                break;
+            }
         }
-        case ControlKind::static_text:
-            // Text grows away from the edge it is aligned to.
-            if (c.style & DT_RIGHT)
-                growth = Growth::from_right;
-            else if (!(c.style & DT_CENTER))
-                growth = Growth::from_left;
-            if (static_cast<QLabel*>(w)->wordWrap()) minimum.setWidth(0);
-            break;
-        case ControlKind::icon: {
-            // An icon shows at its own size, its bottom-left corner where the
-            // template puts the control's.
-            const QPixmap pm = static_cast<QLabel*>(w)->pixmap();
-            if (!pm.isNull()) r = QRect(r.left(), r.bottom() + 1 - pm.height(), pm.width(), pm.height());
-            minimum = QSize(0, 0);
-            break;
+        return needs;
+    }
+
+    // Where control i goes with units u in an inside dialog_height pixels high.
+    QRect rect_at(size_t i, const Need& n, const DialogUnits& u, int dialog_height) const {
+        const Control& c = model_->controls[i];
+        const QRect r = control_pixel_rect(u, dialog_height, c.x, c.y, c.cx, c.cy);
+        if (n.own_size) return QRect(r.left(), r.bottom() + 1 - n.minimum.height(), n.minimum.width(), n.minimum.height());
+        return grow_to(r, n.minimum, n.growth);
+    }
+
+    // Everything placed with units u, with the group boxes' titles, as the
+    // layout rules look at them.
+    std::vector<PlacedControl> placed_at(const std::vector<Need>& needs, const DialogUnits& u, QSize inside) const {
+        const auto& controls = model_->controls;
+        std::vector<PlacedControl> placed;
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const Control& c = controls[i];
+            const QWidget* w = widgets_[i];
+            if (!w) continue;
+            PlacedControl p;
+            p.rect = rect_at(i, needs[i], u, inside.height());
+            p.template_rect = QRect(static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.cx),
+                                    static_cast<int>(c.cy));
+            p.solid = needs[i].solid;
+            if (const auto* l = qobject_cast<const QLabel*>(w); l && l->wordWrap() && !l->text().isEmpty())
+                p.whole = l->heightForWidth(p.rect.width()) <= p.rect.height();
+            placed.push_back(p);
+            if (c.kind == ControlKind::group_box && !static_cast<const GroupBox*>(w)->title().isEmpty()) {
+                // The title is text of its own, and must fit in the box.
+                const auto* g = static_cast<const GroupBox*>(w);
+                PlacedControl title;
+                title.rect = g->title_rect(p.rect.size()).translated(p.rect.topLeft());
+                title.template_rect = title_template_rect(c.x, c.y, c.cx, c.cy);
+                const int margin = title.rect.left() - p.rect.left();
+                title.whole = title.rect.right() + std::max(0, margin) <= p.rect.right() &&
+                              title.rect.width() >= g->fontMetrics().horizontalAdvance(g->title().remove(u'&'));
+                placed.push_back(title);
+            }
         }
-        case ControlKind::group_box:
-        case ControlKind::frame:
-            minimum = QSize(0, 0);   // drawn as given, however thin
-            break;
-        default:
-            break;
+        return placed;
+    }
+
+    // The units scaled as little as the controls' needs allow (see
+    // qt_dialog_layout.h), the dialog sized to them and every control placed.
+    void lay_out() {
+        const DialogTemplate& t = *template_;
+        const QSize template_size(static_cast<int>(t.cx), static_cast<int>(t.cy));
+        const std::vector<Need> needs = measure();
+        const double scale = fitting_scale([&](double s) {
+            const DialogUnits u = scaled_units(font_units_, s);
+            const QSize inside = dialog_pixel_size(u, t.cx, t.cy);
+            return layout_faults(placed_at(needs, u, inside), inside, template_size);
+        });
+        units_ = scaled_units(font_units_, scale);
+        const QSize inside = dialog_pixel_size(units_, t.cx, t.cy);
+        if (inside != size()) {
+            // A dialog already shown keeps its bottom-left corner.
+            if (isVisible()) move(pos().x(), pos().y() + height() - inside.height());
+            setFixedSize(inside);
         }
-        w->setGeometry(grow_to(r, minimum, growth));
+        for (size_t i = 0; i < widgets_.size(); ++i)
+            if (widgets_[i]) widgets_[i]->setGeometry(rect_at(i, needs[i], units_, inside.height()));
     }
 
     void clicked(int index) {
@@ -555,7 +709,9 @@ private:
 
     HWND dialog_;
     ControlModel* model_;
-    DialogUnits units_;
+    const DialogTemplate* template_;
+    DialogUnits font_units_;   // the dialog font's own
+    DialogUnits units_;        // those scaled to fit the controls' needs
     std::vector<QWidget*> widgets_;
     std::vector<bool> box_only_;
     bool syncing_ = false;
@@ -608,5 +764,14 @@ void dialog_release(DialogWindow* d) {
 QWidget* dialog_widget(DialogWindow* d) { return d; }
 
 QWidget* dialog_control_widget(DialogWindow* d, int index) { return d->control_widget(index); }
+
+DialogUnits dialog_layout_units(const DialogWindow* d) { return d->units(); }
+
+DialogUnits dialog_font_units(const DialogWindow* d) { return d->font_units(); }
+
+SliderScale dialog_slider_scale(const DialogWindow* d, int index) {
+    if (const auto* s = dynamic_cast<const SliderControl*>(d->control_widget(index))) return s->scale();
+    return {};
+}
 
 }  // namespace qtd

@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <QStringList>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +102,100 @@ QRect grow_to(const QRect& r, QSize minimum, Growth growth) {
         out.setHeight(minimum.height());
     }
     return out;
+}
+
+DialogUnits scaled_units(const DialogUnits& u, double scale) {
+    DialogUnits out;
+    out.x = u.x * scale;
+    out.y = u.y * scale;
+    return out;
+}
+
+int layout_faults(const std::vector<PlacedControl>& placed, QSize inside, QSize template_size) {
+    int faults = 0;
+    const QRect dialog(QPoint(0, 0), inside);
+    const QRect dialog_in_units(QPoint(0, 0), template_size);
+    for (const PlacedControl& p : placed) {
+        if (!p.whole) ++faults;
+        if (dialog_in_units.contains(p.template_rect)) {
+            if (!dialog.contains(p.rect)) ++faults;
+        } else if (!dialog_in_units.intersects(p.template_rect)) {
+            if (dialog.intersects(p.rect)) ++faults;
+        }
+    }
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const PlacedControl& a = placed[i];
+        if (!a.solid) continue;
+        for (size_t j = i + 1; j < placed.size(); ++j) {
+            const PlacedControl& b = placed[j];
+            if (!b.solid || a.template_rect.intersects(b.template_rect)) continue;
+            if (a.rect.intersects(b.rect)) ++faults;
+        }
+    }
+    return faults;
+}
+
+double fitting_scale(const std::function<int(double scale)>& faults, double most) {
+    double best = 1.0;
+    int fewest = INT_MAX;
+    for (int step = 0;; ++step) {
+        const double scale = 1.0 + step / 128.0;
+        if (scale > most + 1e-9) break;
+        const int f = faults(scale);
+        if (f == 0) return scale;
+        if (f < fewest) {
+            fewest = f;
+            best = scale;
+        }
+    }
+    return best;
+}
+
+QRect title_template_rect(long x, long y, long cx, long cy) {
+    const long line = std::min(8L, cy);
+    return QRect(static_cast<int>(x), static_cast<int>(y + cy - line), static_cast<int>(cx), static_cast<int>(line));
+}
+
+int scale_text_left(const ScaleText& t, int control_width) {
+    return std::clamp(t.centre - t.width / 2, 0, std::max(0, control_width - t.width));
+}
+
+std::vector<int> shown_scale_texts(const std::vector<ScaleText>& texts, int control_width, int gap) {
+    const int n = static_cast<int>(texts.size());
+    if (n == 0) return {};
+    const auto every = [n](int step) {
+        std::vector<int> shown;
+        for (int i = 0; i < n; i += step) shown.push_back(i);
+        return shown;
+    };
+    // No two shown texts closer than gap, whatever their order.
+    const auto apart = [&](const std::vector<int>& shown) {
+        for (size_t a = 0; a < shown.size(); ++a) {
+            const int a_left = scale_text_left(texts[shown[a]], control_width);
+            const int a_right = a_left + texts[shown[a]].width;
+            for (size_t b = a + 1; b < shown.size(); ++b) {
+                const int b_left = scale_text_left(texts[shown[b]], control_width);
+                const int b_right = b_left + texts[shown[b]].width;
+                if (std::max(b_left - a_right, a_left - b_right) < gap) return false;
+            }
+        }
+        return true;
+    };
+    int any = n;    // the smallest step that fits (n: the first text alone, which always does)
+    int ends = 0;   // the smallest one that fits and shows the last text too
+    for (int step = 1; step < n; ++step) {
+        if (!apart(every(step))) continue;
+        any = std::min(any, step);
+        if ((n - 1) % step == 0) {
+            ends = step;
+            break;
+        }
+    }
+    if (n == 1) ends = 1;
+    // Both ends labelled, unless that shows less than half of what fits.
+    if (ends && 2 * static_cast<int>(every(ends).size()) >= static_cast<int>(every(any).size()))
+        return every(ends);
+    return every(any);
 }
 
 }  // namespace qtd
