@@ -2,25 +2,23 @@
 // and sphere settings in dialog 20 and, at OK, writes every one of them back
 // into the state and sets up the projection. Cancel writes nothing.
 //
-// The values are shown through printf formats that round (six decimals for
-// the view, one for the bailout), so reading the shown text back would move a
-// deep zoom or a small bailout although the user touched nothing. The dialog
-// therefore remembers the exact text it put into each field together with the
-// value behind it: a field the user did not edit and whose text is still
-// exactly that keeps its value. An edited field is read from its text, all of
-// it, however long, even when the user typed back the very text shown.
+// The values are shown in printf's conversions (app/number_text.h), which
+// round (six decimals for the view, one for the bailout), so reading the
+// shown text back would move a deep zoom or a small bailout although the user
+// touched nothing. The dialog therefore remembers the exact text it put into
+// each field together with the value behind it: a field the user did not edit
+// and whose text is still exactly that keeps its value. An edited field is
+// read from its text, all of it, however long, even when the user typed back
+// the very text shown.
 #include "app/settings_dialog.h"
 
 #include <algorithm>
-#include <clocale>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <locale.h>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/number_text.h"
 #include "core/state.h"
 #include "engine/formulas.h"
 #include "engine/projection.h"
@@ -28,53 +26,6 @@
 #include "resources/settings_dialog.h"
 
 namespace {
-
-// Numbers are shown and read with a point for the decimals whatever locale
-// the desktop set for the process (Qt sets the user's): the texts of the
-// dialog are the same everywhere. Only this thread is switched, briefly.
-class ClassicNumbers {
-public:
-    ClassicNumbers() : previous_(c_locale() != locale_t{} ? uselocale(c_locale()) : locale_t{}) {}
-    ~ClassicNumbers() {
-        if (previous_ != locale_t{}) {
-            uselocale(previous_);
-        }
-    }
-    ClassicNumbers(const ClassicNumbers&) = delete;
-    ClassicNumbers& operator=(const ClassicNumbers&) = delete;
-
-private:
-    static locale_t c_locale() {
-        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
-        return c;
-    }
-    locale_t previous_;
-};
-
-// printf into a string of whatever length the value needs ("%lf" of a large
-// double runs to over 300 characters).
-template <class T>
-std::string format_text(const char* format, T value) {
-    ClassicNumbers classic;
-    char small[64];
-    const int n = std::snprintf(small, sizeof small, format, value);
-    if (n < 0) {
-        return {};
-    }
-    if (static_cast<std::size_t>(n) < sizeof small) {
-        return std::string(small, static_cast<std::size_t>(n));
-    }
-    std::string text(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, value);
-    text.resize(static_cast<std::size_t>(n));
-    return text;
-}
-
-std::string format_real(const char* format, double value) { return format_text(format, value); }
-// The "%ld" formats take a long; the state's integers are 32 bits.
-std::string format_integer(const char* format, std::int32_t value) {
-    return format_text(format, static_cast<long>(value));
-}
 
 // The whole text of a control. The buffer grows until the text fits; a text
 // of more than a million characters is read as its first million.
@@ -166,9 +117,6 @@ std::int32_t query_check_state(HWND dialog, ULONG id) {
     return static_cast<std::int32_t>(LONGFROMMR(WinSendDlgItemMsg(dialog, id, BM_QUERYCHECK, MPVOID, MPVOID)));
 }
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Toward zero; an angle that is not finite or beyond 32 bits counts as 0.
 std::int32_t whole_degrees(double angle) {
     if (!(angle > -2147483649.0 && angle < 2147483648.0)) {
@@ -188,79 +136,12 @@ constexpr int kMinorTickSize = 4;
 
 }  // namespace
 
-double read_real_text(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && is_space(text[i])) {
-        ++i;
-    }
-    const std::size_t start = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        ++i;
-    }
-    std::size_t digits = 0;
-    while (i < text.size() && is_digit(text[i])) {
-        ++i;
-        ++digits;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && is_digit(text[i])) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0) {
-        return 0.0;
-    }
-    // An exponent counts only with at least one digit: "1e" is 1.
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            ++j;
-        }
-        if (j < text.size() && is_digit(text[j])) {
-            while (j < text.size() && is_digit(text[j])) {
-                ++j;
-            }
-            i = j;
-        }
-    }
-    // The decimal text alone goes to the library's correctly rounded
-    // conversion, so hexadecimal and "inf" forms never reach it.
-    const std::string number(text.substr(start, i - start));
-    ClassicNumbers classic;
-    return std::strtod(number.c_str(), nullptr);
-}
-
-std::int32_t read_integer_text(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && is_space(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // Unsigned arithmetic wraps modulo 2^32, as the value must.
-    std::uint32_t value = 0;
-    while (i < text.size() && is_digit(text[i])) {
-        value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
-        ++i;
-    }
-    if (negative) {
-        value = 0u - value;
-    }
-    return static_cast<std::int32_t>(value);
-}
-
 std::int32_t setup_angle_slider(HWND hwnd, ULONG id) {
     WinSetDlgItemText(hwnd, id, "0");
     for (int tick = 0; tick < kAngleIncrements; tick += kLabelledTickEvery) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%d", tick - kAngleOffset);
+        const std::string text = integer_text(tick - kAngleOffset);
         if (LONGFROMMR(WinSendDlgItemMsg(hwnd, id, SLM_SETSCALETEXT, MPFROMSHORT(static_cast<USHORT>(tick)),
-                                         MPFROMP(text))) == 0) {
+                                         MPFROMP(text.c_str()))) == 0) {
             return 0;
         }
         if (LONGFROMMR(WinSendDlgItemMsg(hwnd, id, SLM_SETTICKSIZE,
@@ -299,14 +180,16 @@ MRESULT params_group_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
         const double xl = state.xl, xr = state.xr, yb = state.yb, yt = state.yt;
         const double realdx = state.realdx, imagdy = state.imagdy, bailout = state.bailout;
         const std::int32_t maxiter = state.maxiter;
-        const std::string xl_text = format_real("%lf", xl);
-        const std::string xr_text = format_real("%lf", xr);
-        const std::string yb_text = format_real("%lf", yb);
-        const std::string yt_text = format_real("%lf", yt);
-        const std::string maxiter_text = format_integer("%ld", maxiter);
-        const std::string bailout_text = format_real("%3.1lf", bailout);
-        const std::string realdx_text = format_real("%lf", realdx);
-        const std::string imagdy_text = format_real("%lf", imagdy);
+        // printf's "%lf" for the bounds and the perturbation, "%ld" for
+        // maxiter and "%3.1lf" for the bailout.
+        const std::string xl_text = fixed_text(xl, 6);
+        const std::string xr_text = fixed_text(xr, 6);
+        const std::string yb_text = fixed_text(yb, 6);
+        const std::string yt_text = fixed_text(yt, 6);
+        const std::string maxiter_text = integer_text(maxiter);
+        const std::string bailout_text = fixed_text(bailout, 1, 3);
+        const std::string realdx_text = fixed_text(realdx, 6);
+        const std::string imagdy_text = fixed_text(imagdy, 6);
 
         const FormulaInfo& info = formula_info(state.formula);
         std::snprintf(state.fractal_name, sizeof state.fractal_name, "%s", info.name);
@@ -341,8 +224,8 @@ MRESULT three_d_group_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
     if (msg == WM_INITDLG) {
         const double ceiling = state.ceiling;
         const std::int32_t inside = state.inside;
-        show_real(hwnd, IDC_CEILING, format_real("%4.1lf", ceiling), ceiling);
-        show_integer(hwnd, IDC_INSIDE, format_integer("%3ld", inside), inside);
+        show_real(hwnd, IDC_CEILING, fixed_text(ceiling, 1, 4), ceiling);   // "%4.1lf"
+        show_integer(hwnd, IDC_INSIDE, integer_text(inside, 3), inside);    // "%3ld"
         set_check_state(hwnd, IDC_THREE_D, state.three_d);
         set_check_state(hwnd, IDC_USEPOTENTIAL, state.usepotential);
         if (state.autoscale != 0) {
@@ -379,7 +262,7 @@ MRESULT sphere_group_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
             set_check_state(hwnd, IDC_FULL_SPHERE, 1);
         }
         const double radius = state.radius;
-        show_real(hwnd, IDC_RADIUS, format_real("%6.3lg", radius), radius);
+        show_real(hwnd, IDC_RADIUS, general_text(radius, 3, 6), radius);   // "%6.3lg"
         set_check_state(hwnd, IDC_SPHERICAL, state.spherical);
     } else if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == DID_OK) {
         state.radius = read_real(hwnd, IDC_RADIUS);

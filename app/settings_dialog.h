@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "platform/api.h"
 
@@ -34,12 +33,3 @@ MRESULT sphere_group_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 std::int32_t setup_angle_slider(HWND hwnd, ULONG id);
 // The arm position of slider id in increments, 0 to 180.
 std::int32_t query_angle_slider(HWND hwnd, ULONG id);
-
-// How a field's text becomes a value when the user has edited it.
-// Real: leading white space, an optional sign, decimal digits with an
-// optional point, an optional exponent; the rest is ignored; no number gives
-// 0.0. Overflow gives an infinity, as the C library's conversion does.
-double read_real_text(std::string_view text);
-// Integer: leading white space, an optional sign, decimal digits; the rest is
-// ignored; no digits give 0; beyond 32 bits the value wraps modulo 2^32.
-std::int32_t read_integer_text(std::string_view text);

@@ -4,10 +4,13 @@
 // alone, whole texts, and no repaint from the command.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -307,6 +310,65 @@ TEST_F(SettingsDialog, LongTextsAreShownAndReadWhole) {
     EXPECT_EQ(state.xl, 1.234e-20);
 }
 
+TEST_F(SettingsDialog, EveryFieldShowsItsPrintfTextAndOkKeepsEveryValueLeftAlone) {
+    // Values at the edges of each field's conversion; the minimum widths show
+    // on the short texts.
+    state.xl = -0.0;
+    state.xr = std::numeric_limits<double>::infinity();
+    state.yb = 1.0 / 128;   // a tie at the sixth decimal
+    state.yt = -1e-7;       // "-0.000000"
+    state.realdx = std::numeric_limits<double>::quiet_NaN();
+    state.imagdy = -std::numeric_limits<double>::max();
+    state.maxiter = -5;
+    state.bailout = 9.96;
+    state.ceiling = 5.0;
+    state.inside = -2147483647 - 1;
+    state.radius = 12345.0;
+    struct Field {
+        ULONG id;
+        const char* format;
+        const Shared<double>* real;   // or
+        const Shared<std::int32_t>* integer;
+    };
+    const Field fields[] = {
+        {IDC_XL, "%lf", &state.xl, nullptr},          {IDC_XR, "%lf", &state.xr, nullptr},
+        {IDC_YB, "%lf", &state.yb, nullptr},          {IDC_YT, "%lf", &state.yt, nullptr},
+        {IDC_REALDX, "%lf", &state.realdx, nullptr},  {IDC_IMAGDY, "%lf", &state.imagdy, nullptr},
+        {IDC_MAXITER, "%ld", nullptr, &state.maxiter}, {IDC_BAILOUT, "%3.1lf", &state.bailout, nullptr},
+        {IDC_CEILING, "%4.1lf", &state.ceiling, nullptr}, {IDC_INSIDE, "%3ld", nullptr, &state.inside},
+        {IDC_RADIUS, "%6.3lg", &state.radius, nullptr},
+    };
+    std::vector<std::string> expected;
+    std::vector<std::uint64_t> bits;
+    for (const Field& f : fields) {
+        char text[400];
+        if (f.real != nullptr) {
+            std::snprintf(text, sizeof text, f.format, f.real->load());
+            bits.push_back(std::bit_cast<std::uint64_t>(f.real->load()));
+        } else {
+            std::snprintf(text, sizeof text, f.format, static_cast<long>(f.integer->load()));
+            bits.push_back(static_cast<std::uint32_t>(f.integer->load()));
+        }
+        expected.emplace_back(text);
+    }
+    std::vector<std::string> shown;
+    run_dialog([&](HWND dialog) {
+        for (const Field& f : fields) {
+            shown.push_back(text_of(dialog, f.id));
+        }
+        headless_dlg_press(dialog, DID_OK);
+    });
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(shown[8], " 5.0");
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        const Field& f = fields[i];
+        EXPECT_EQ(f.real != nullptr ? std::bit_cast<std::uint64_t>(f.real->load())
+                                    : static_cast<std::uint32_t>(f.integer->load()),
+                  bits[i])
+            << "field " << f.id;
+    }
+}
+
 TEST_F(SettingsDialog, OkAsksForNoRepaint) {
     dispatch();
     headless_clear_messages();
@@ -318,39 +380,6 @@ TEST_F(SettingsDialog, OkAsksForNoRepaint) {
     EXPECT_EQ(state.maxiter, 64);
     for (const RecordedMessage& m : headless_messages(client)) {
         EXPECT_NE(m.msg, WM_PAINT);
-    }
-}
-
-TEST(SettingsTexts, RealNumbersAreReadAsTheirLeadingDecimalText) {
-    struct Case {
-        const char* text;
-        double value;
-    };
-    const Case cases[] = {
-        {"-2.500000", -2.5}, {"  +1.5e2x", 150.0}, {"\t.5", 0.5},   {"5.", 5.0},
-        {"1e", 1.0},         {"1e+", 1.0},         {"2E-3", 0.002}, {"", 0.0},
-        {"abc", 0.0},        {"-", 0.0},           {".", 0.0},      {"0x10", 0.0},
-        {"inf", 0.0},        {"nan", 0.0},         {"1,5", 1.0},    {"1e999", HUGE_VAL},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(read_real_text(c.text), c.value) << '"' << c.text << '"';
-    }
-}
-
-TEST(SettingsTexts, IntegersAreReadAsLeadingDigitsWrappingAt32Bits) {
-    struct Case {
-        const char* text;
-        std::int32_t value;
-    };
-    const Case cases[] = {
-        {"255", 255},   {"  -17", -17},         {"+8", 8},
-        {"1e3", 1},     {"12.9", 12},           {"", 0},
-        {"x1", 0},      {"-", 0},               {"4294967297", 1},
-        {"2147483648", -2147483647 - 1},        {"-4294967295", 1},
-        {"99999999999999999999999", static_cast<std::int32_t>(4135583743u)},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(read_integer_text(c.text), c.value) << '"' << c.text << '"';
     }
 }
 
