@@ -1,15 +1,23 @@
-"""What the end-to-end tests of the quorva program share: a private Xvfb,
-the program started in a directory of the test's choosing, real input through
-xdotool, screenshots read back as RGB, and bounded waits on what the program
-shows. Every process started here is ended by its own id.
+"""What the end-to-end tests share: a private Xvfb, one program started on it
+in a directory of the test's choosing, real input through xdotool, windows
+found by their titles, menus seen as the popups they map, screenshots read
+back as RGB, and bounded waits on conditions. Every process started here is
+ended by its own id.
 
-Needs the Debian packages xvfb, xdotool, imagemagick, python3-xlib and
-python3-pil; the tests run under /usr/bin/python3, which has them."""
+A failing xdotool call raises XdotoolError (a Failure) naming the call and
+what xdotool said; search() is the one call for which "nothing matched" is an
+answer, an empty list.
+
+Needs the Debian packages xvfb, xdotool, python3-xlib and python3-pil; the
+tests run under /usr/bin/python3, which has them."""
+import itertools
 import os
+import select
 import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 sys.dont_write_bytecode = True   # the tests import each other: keep the source tree clean
 
@@ -20,16 +28,29 @@ if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
     except ImportError:
         os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
 
-from PIL import Image  # noqa: E402
-from Xlib import X, display as xdisplay, protocol  # noqa: E402
+from PIL import Image, ImageChops  # noqa: E402
+from Xlib import X, display as xdisplay, error as xerror, protocol  # noqa: E402
 
 BUILD = os.environ.get("QUORVA_BUILD_DIR", "")
 SOURCE = os.environ.get("QUORVA_SOURCE_DIR", "")
 PROGRAM = os.path.join(BUILD, "quorva")
 MAIN_TITLE = "QUORVA - Mandelbrot"
 
+# How long a wait may take unless the caller knows better. Only a failing
+# test waits this long; ctest runs many of these side by side on a small
+# machine, where a window can take seconds to come.
+WAIT = 60
+
 
 class Failure(Exception):
+    pass
+
+
+class XdotoolError(Failure):
+    pass
+
+
+class ScreenshotError(Failure):
     pass
 
 
@@ -38,7 +59,7 @@ def check(condition, message):
         raise Failure(message)
 
 
-def wait_for(what, probe, timeout=20, interval=0.2):
+def wait_for(what, probe, timeout=WAIT, interval=0.2):
     """Polls probe() until it returns something true; that value, or Failure."""
     deadline = time.monotonic() + timeout
     while True:
@@ -50,108 +71,366 @@ def wait_for(what, probe, timeout=20, interval=0.2):
         time.sleep(interval)
 
 
-def start_xvfb():
-    """A private Xvfb on a free display number: its process and its name (":N")."""
+def holds_for(what, probe, seconds, interval=0.2):
+    """Watches for the given seconds that probe() stays true, and fails the
+    moment it does not. That something does not happen can only be watched
+    for a while: this is for that, never a wait for something to happen."""
+    deadline = time.monotonic() + seconds
+    while True:
+        check(probe(), what)
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(interval)
+
+
+def start_xvfb(timeout=30):
+    """A private Xvfb on a display number it picks itself: its process and its name (":N")."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
-    deadline = time.monotonic() + 30
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
+    deadline = time.monotonic() + timeout
+    try:
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                break
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+    finally:
+        os.close(read_end)
     if not number.strip():
-        xvfb.kill()
-        xvfb.wait()
-        raise Failure("Xvfb did not start")
+        stop(xvfb)
+        raise Failure(f"Xvfb did not start within {timeout} s")
     return xvfb, ":" + number.decode().strip()
 
 
-def default_map_colours():
+def stop(process):
+    """Ends a process this module started, by its id, and reaps it."""
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def map_colours(name):
+    """The 256 colours of a map file in maps/, entry 0 black as the program makes it."""
     colours = []
-    with open(os.path.join(SOURCE, "maps", "default.map")) as f:
+    with open(os.path.join(SOURCE, "maps", name)) as f:
         for line in f.readlines()[:256]:
             r, g, b = (int(v) & 255 for v in line.split()[:3])
             colours.append((r, g, b))
-    colours[0] = (0, 0, 0)  # the program makes entry 0 black
+    colours[0] = (0, 0, 0)
     return colours
 
 
-class Session:
-    """An Xvfb server and one quorva process on it."""
+def default_map_colours():
+    return map_colours("default.map")
 
-    def __init__(self, cwd):
+
+def same_image(a, b):
+    return a.size == b.size and ImageChops.difference(a, b).getbbox() is None
+
+
+class Session:
+    """An Xvfb server and one program on it (quorva unless told otherwise).
+    Windows are the decimal ids xdotool prints."""
+
+    def __init__(self, cwd, program=PROGRAM, env=None):
         self.cwd = cwd
+        self.program_path = program
+        self.extra_env = dict(env or {})
         self.xvfb = None
         self.program = None
         self.env = None
         self.started = None
+        self.x = None
+        self.log = None
+        self._pings = itertools.count(1)
 
     # ---- processes ---------------------------------------------------------
     def __enter__(self):
         self.xvfb, name = start_xvfb()
-        self.env = dict(os.environ, DISPLAY=name, QT_QPA_PLATFORM="xcb")
+        self.env = dict(os.environ, DISPLAY=name, QT_QPA_PLATFORM="xcb", **self.extra_env)
         self.env.pop("WAYLAND_DISPLAY", None)
+        try:
+            self.x = xdisplay.Display(name)
+            # The answers to _NET_WM_PING come to the root window.
+            self.x.screen().root.change_attributes(event_mask=X.StructureNotifyMask)
+            self.x.sync()
+        except Exception:
+            stop(self.xvfb)
+            raise
         return self
 
-    def start(self):
-        check(os.access(PROGRAM, os.X_OK), f"no program at {PROGRAM}")
+    def __exit__(self, kind, value, tb):
+        if kind is not None and self.log is not None:
+            # What the program said helps to tell why a test failed.
+            print(f"---- output of {os.path.basename(self.program_path)} ----\n{self.output()}----", flush=True)
+        if self.x is not None:
+            try:
+                self.x.close()
+            except Exception:
+                pass
+        stop(self.program)
+        stop(self.xvfb)
+        return False
+
+    def start(self, *args):
+        check(os.access(self.program_path, os.X_OK), f"no program at {self.program_path}")
         self.log = tempfile.TemporaryFile()
         self.started = time.monotonic()
-        self.program = subprocess.Popen([PROGRAM], cwd=self.cwd, env=self.env,
+        self.program = subprocess.Popen([self.program_path, *args], cwd=self.cwd, env=self.env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
-
-    def exit_code(self, timeout):
-        try:
-            return self.program.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"the program did not end within {timeout} s")
 
     def output(self):
         self.log.seek(0)
         return self.log.read().decode(errors="replace")
 
-    def __exit__(self, *exc):
-        for p in (self.program, self.xvfb):
-            if p is not None and p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
-        return False
+    def alive(self):
+        return self.program is not None and self.program.poll() is None
 
-    # ---- X ------------------------------------------------------------------
-    def xdotool(self, *args, timeout=20):
-        r = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
-                           timeout=timeout)
-        return r.stdout.strip() if r.returncode == 0 else ""
+    def check_alive(self):
+        check(self.alive(), f"the program ended early (code {self.program.returncode}): {self.output()}")
 
-    def find_window(self, title, timeout=30):
-        """The visible top-level window whose name is exactly title."""
+    def exit_code(self, timeout=WAIT):
+        try:
+            return self.program.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end within {timeout} s")
+
+    # ---- xdotool ---------------------------------------------------------
+    def _xdotool(self, args, timeout):
+        args = [str(a) for a in args]
+        try:
+            return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                                  timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise XdotoolError(f"xdotool {' '.join(args)} did not end within {timeout} s")
+
+    def xdotool(self, *args, timeout=WAIT):
+        """Runs xdotool; its output, or XdotoolError when it fails."""
+        r = self._xdotool(args, timeout)
+        # A key name it does not know, xdotool skips with a word on stderr.
+        if r.returncode != 0 or "No such key name" in r.stderr:
+            raise XdotoolError(f"xdotool {' '.join(map(str, args))} failed with {r.returncode}: "
+                               f"{(r.stderr or r.stdout).strip()!r}")
+        return r.stdout.strip()
+
+    def search(self, *criteria, timeout=WAIT):
+        """The windows xdotool search finds, empty when none matches (xdotool
+        then ends with 1 and says nothing); any other failure raises. A
+        window that goes while xdotool walks the tree ends it with BadWindow:
+        then the tree has changed, and the search is made again."""
+        for _ in range(10):
+            r = self._xdotool(["search", *criteria], timeout)
+            if r.returncode == 0:
+                return r.stdout.split()
+            if r.returncode == 1 and not r.stdout.strip() and not r.stderr.strip():
+                return []
+            if "BadWindow" not in r.stderr:
+                break
+        raise XdotoolError(f"xdotool search {' '.join(map(str, criteria))} failed with {r.returncode}: "
+                           f"{r.stderr.strip()!r}")
+
+    # ---- windows ---------------------------------------------------------
+    def shown(self, title):
+        """The visible windows whose name is exactly title."""
+        return self.search("--onlyvisible", "--name", f"^{title}$")
+
+    def find_window(self, title, timeout=WAIT):
+        """Waits for a visible window whose name is exactly title; its id."""
         def probe():
-            check(self.program.poll() is None,
-                  f"the program ended early (code {self.program.returncode}): {self.output()}")
-            found = self.xdotool("search", "--onlyvisible", "--name", f"^{title}$")
-            return found.split()[0] if found else None
+            self.check_alive()
+            found = self.shown(title)
+            return found[0] if found else None
         return wait_for(f"a window titled {title!r}", probe, timeout)
 
-    def window_gone(self, title):
-        return not self.xdotool("search", "--onlyvisible", "--name", f"^{title}$")
+    def wait_gone(self, title, timeout=WAIT):
+        """Waits until no visible window is titled title."""
+        wait_for(f"the window {title!r} to go", lambda: not self.shown(title), timeout)
 
+    def geometry(self, window):
+        values = {}
+        for line in self.xdotool("getwindowgeometry", "--shell", window).splitlines():
+            k, _, v = line.partition("=")
+            values[k] = int(v) if v.lstrip("-").isdigit() else v
+        return values
+
+    def window_property(self, window, name):
+        w = self.x.create_resource_object("window", int(window))
+        p = w.get_full_property(self.x.intern_atom(name), X.AnyPropertyType)
+        return p.value if p is not None else None
+
+    def request_close(self, window):
+        """What a window manager's close button sends: WM_DELETE_WINDOW."""
+        self._protocol_message(window, "WM_DELETE_WINDOW", [X.CurrentTime, 0, 0, 0])
+        self.x.sync()   # a round trip: the server has handled the request
+
+    def _protocol_message(self, window, name, rest):
+        w = self.x.create_resource_object("window", int(window))
+        event = protocol.event.ClientMessage(window=w, client_type=self.x.intern_atom("WM_PROTOCOLS"),
+                                             data=(32, [self.x.intern_atom(name), *rest]))
+        w.send_event(event, event_mask=X.NoEventMask)
+
+    def caught_up(self, window, timeout=WAIT):
+        """Waits until the program has read every event the server gave it
+        so far: a _NET_WM_PING to window, which Qt answers from its event
+        loop in turn with the input sent before it."""
+        ping = self.x.intern_atom("_NET_WM_PING")
+        serial = next(self._pings)
+        self._protocol_message(window, "_NET_WM_PING", [serial, int(window), 0, 0])
+        self.x.flush()
+
+        def answered():
+            self.check_alive()
+            while self.x.pending_events():
+                e = self.x.next_event()
+                if e.type == X.ClientMessage and e.data[1][0] == ping and e.data[1][1] == serial:
+                    return True
+            return False
+        wait_for(f"the program to answer a ping to {window}", answered, timeout, interval=0.05)
+
+    # ---- input -------------------------------------------------------------
+    def focus(self, window):
+        self.xdotool("windowfocus", "--sync", window)
+
+    def keys(self, *keys, delay=40):
+        """Keys to the focused window. They are not sent to a window with
+        --window: events sent to a window directly are marked synthetic,
+        and Qt ignores those."""
+        self.xdotool("key", "--delay", delay, *keys)
+
+    def key(self, window, *keys):
+        """Gives window the focus, then the keys."""
+        self.focus(window)
+        self.keys(*keys)
+
+    def type(self, text, delay=30):
+        self.xdotool("type", "--delay", delay, text)
+
+    def move(self, window, x, y):
+        self.xdotool("mousemove", "--window", window, x, y)
+
+    def click(self, window, x, y, button):
+        self.xdotool("mousemove", "--window", window, x, y, "click", button)
+
+    def drag(self, window, start, end, steps=8):
+        self.move(window, *start)
+        self.xdotool("mousedown", 1)
+        for i in range(1, steps + 1):
+            self.move(window, start[0] + (end[0] - start[0]) * i // steps,
+                      start[1] + (end[1] - start[1]) * i // steps)
+        self.xdotool("mouseup", 1)
+
+    # ---- menus ---------------------------------------------------------
+    def popups(self, menus_only=False):
+        """The ids of the mapped override-redirect windows: open menus,
+        tooltips and the like; with menus_only, all but the tooltips. (Qt
+        gives a menu its menu window type only the first time it shows.)"""
+        tooltip = self.x.intern_atom("_NET_WM_WINDOW_TYPE_TOOLTIP")
+        window_type = self.x.intern_atom("_NET_WM_WINDOW_TYPE")
+        found = set()
+        for w in self.x.screen().root.query_tree().children:
+            try:
+                a = w.get_attributes()
+                if not (a.override_redirect and a.map_state == X.IsViewable):
+                    continue
+                types = w.get_full_property(window_type, X.AnyPropertyType) if menus_only else None
+            except xerror.XError:    # gone while we looked
+                continue
+            if types is None or tooltip not in types.value:
+                found.add(w.id)
+        return found
+
+    def menus(self):
+        """The ids of the open menus (a tooltip that comes meanwhile is none)."""
+        return self.popups(menus_only=True)
+
+    def open_menu(self, window, letter):
+        """Opens a menu of window's menu bar with Alt and its mnemonic; the
+        menu's window (an Xlib id)."""
+        self.focus(window)
+        before = self.menus()
+        self.keys(f"alt+{letter}")
+        opened = wait_for(f"the menu of alt+{letter} to open", lambda: self.menus() - before)
+        return next(iter(opened))
+
+    def choose(self, window, menu, item):
+        """Chooses an item by the mnemonics: Alt and the menu's letter, then,
+        once the menu is open, the item's."""
+        self.open_menu(window, menu)
+        self.keys(item)
+        self.wait_menus_closed()
+
+    def close_menus(self, *keys):
+        self.keys(*(keys or ("Escape",)))
+        self.wait_menus_closed()
+
+    def wait_menus_closed(self):
+        wait_for("the menus to close", lambda: not self.menus())
+
+    # ---- screenshots -------------------------------------------------------
     def screenshot(self, window):
-        r = subprocess.run(["import", "-window", window, "png:-"], env=self.env, capture_output=True,
-                           timeout=30)
-        if r.returncode != 0 or not r.stdout:
+        """The window's pixels as an RGB image (window "root" for the whole
+        screen), with what lies over it, read straight from the server."""
+        try:
+            w = self.x.screen().root if window == "root" else self.x.create_resource_object("window", int(window))
+            g = w.get_geometry()
+            bits = {f.depth: f.bits_per_pixel for f in self.x.display.info.pixmap_formats}.get(g.depth)
+            if g.depth not in (24, 32) or bits != 32:
+                raise ScreenshotError(f"no screenshot of {window}: depth {g.depth}, {bits} bits a pixel")
+            data = w.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF).data
+        except xerror.XError as e:    # gone, or not mapped
+            raise ScreenshotError(f"no screenshot of {window}: {e}") from None
+        order = "BGRX" if self.x.display.info.image_byte_order == X.LSBFirst else "XRGB"
+        return Image.frombytes("RGB", (g.width, g.height), bytes(data), "raw", order)
+
+    def wait_picture(self, what, window, probe, timeout=WAIT, interval=0.2):
+        """Takes screenshots until probe(image) is true; that image. A window
+        being mapped or resized may give no screenshot for a moment."""
+        last_error = []
+
+        def attempt():
+            self.check_alive()
+            try:
+                image = self.screenshot(window)
+            except ScreenshotError as e:
+                last_error[:] = [e]
+                return None
+            return image if probe(image) else None
+        try:
+            return wait_for(what, attempt, timeout, interval)
+        except Failure as e:
+            raise Failure(f"{e}{f' ({last_error[0]})' if last_error else ''}") from None
+
+    def wait_drawn(self, what, window, probe=None, timeout=WAIT):
+        """A screenshot of a window that has painted itself: not one colour
+        all over, the same as the screenshot before it, and, with probe,
+        one for which probe(image) is true."""
+        previous = []
+
+        def settled(image):
+            same = bool(previous) and same_image(previous[0], image)
+            previous[:] = [image]
+            return same and image.getcolors(1) is None and (probe is None or probe(image))  # None: more than one colour
+        return self.wait_picture(what, window, settled, timeout)
+
+    def keep_shot(self, window, name):
+        """Keeps a screenshot of window for a person, if one can be taken:
+        never a failure of its own (it runs while one may be on its way)."""
+        try:
+            return self.save(self.screenshot(window), name)
+        except ScreenshotError:
             return None
-        import io
-        return Image.open(io.BytesIO(r.stdout)).convert("RGB")
 
     def save(self, image, name):
         """Keeps a screenshot where a person can look at it afterwards."""
@@ -160,41 +439,6 @@ class Session:
         path = os.path.join(folder, name)
         image.save(path)
         return path
-
-    def focus(self, window):
-        self.xdotool("windowfocus", "--sync", window)
-
-    def key(self, window, key):
-        # Keys go to the focused window without --window: events sent to a
-        # window directly are marked synthetic, and Qt ignores those.
-        self.focus(window)
-        self.xdotool("key", key)
-
-    def click(self, window, x, y, button):
-        self.xdotool("mousemove", "--window", window, str(x), str(y), "click", str(button))
-
-    def drag(self, window, start, end, steps=8):
-        self.xdotool("mousemove", "--window", window, str(start[0]), str(start[1]))
-        self.xdotool("mousedown", "1")
-        for i in range(1, steps + 1):
-            x = start[0] + (end[0] - start[0]) * i // steps
-            y = start[1] + (end[1] - start[1]) * i // steps
-            self.xdotool("mousemove", "--window", window, str(x), str(y))
-        self.xdotool("mouseup", "1")
-
-    def request_close(self, window):
-        """What a window manager's close button sends: WM_DELETE_WINDOW."""
-        d = xdisplay.Display(self.env["DISPLAY"])
-        try:
-            w = d.create_resource_object("window", int(window))
-            protocols = d.intern_atom("WM_PROTOCOLS")
-            delete = d.intern_atom("WM_DELETE_WINDOW")
-            event = protocol.event.ClientMessage(window=w, client_type=protocols,
-                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-            w.send_event(event, event_mask=X.NoEventMask)
-            d.sync()   # a round trip: the server has handled the request
-        finally:
-            d.close()
 
 
 class Picture:
@@ -261,7 +505,8 @@ def run(tests):
         try:
             test()
             print(f"ok   {name} ({time.monotonic() - t0:.1f} s)", flush=True)
-        except Failure as e:
+        except Exception as e:   # a Failure, or a fault in the test itself: either fails this one only
             failures += 1
+            traceback.print_exc()
             print(f"FAIL {name}: {e}", flush=True)
     sys.exit(1 if failures else 0)

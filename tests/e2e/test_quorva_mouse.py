@@ -26,38 +26,36 @@ def test_zoom_then_julia():
         end = picture.plane_to_window(box[1], box[2], DEFAULT_VIEW)
         s.drag(window, start, end)
 
-        def all_inside():
-            shot = s.screenshot(window)
-            return shot if shot is not None and share_of(picture, shot, [inside]) > 0.999 else None
-        shot = wait_for("the zoomed picture (all inside colour)", all_inside, FULL_PICTURE_TIMEOUT, interval=0.5)
+        shot = s.wait_picture("the zoomed picture (all inside colour)", window,
+                              lambda shot: share_of(picture, shot, [inside]) > 0.999, FULL_PICTURE_TIMEOUT,
+                              interval=0.5)
         s.save(shot, "mouse_zoomed.png")
 
         # Right click in the middle of the zoomed view: c is about -0.25, whose
         # Julia set holds 0 and lets the corners of the Julia view escape.
         middle = (picture.width // 2, picture.top + picture.height // 2)
         s.click(window, middle[0], middle[1], 3)
-        julia_window = s.find_window("QUORVA - Julia", timeout=20)
+        julia_window = s.find_window("QUORVA - Julia")
         check(julia_window == window, "the Julia title is on another window")
 
-        def julia_drawn():
-            shot = s.screenshot(window)
-            if shot is None:
-                return None
+        def julia_drawn(shot):
             # Points that escape at once take index 1 like the inside, so look
             # just outside the set, where the escape colours are, and at the
             # share of the picture they cover.
             centre = picture.colour_at_plane(shot, 0.0, 0.0, JULIA_VIEW)
             rim = picture.colour_at_plane(shot, 1.5, 0.0, JULIA_VIEW)
             escaping = 1 - share_of(picture, shot, [inside, (0, 0, 0)])
-            done = centre == inside and rim not in (inside, (0, 0, 0)) and escaping > 0.2
-            return shot if done else None
-        shot = wait_for("the Julia set (escaping corners, inside centre)", julia_drawn, FULL_PICTURE_TIMEOUT, interval=0.5)
+            return centre == inside and rim not in (inside, (0, 0, 0)) and escaping > 0.2
+        shot = s.wait_picture("the Julia set (escaping corners, inside centre)", window, julia_drawn,
+                              FULL_PICTURE_TIMEOUT, interval=0.5)
         s.save(shot, "mouse_julia.png")
 
         s.key(window, "F3")
         code = s.exit_code(EXIT_TIMEOUT)
         check(code == 0, f"F3 ended the program with code {code}")
-        check(s.window_gone(MAIN_TITLE) and s.window_gone("QUORVA - Julia"), "a window is left")
+        # The server drops the windows of a client that has gone as it notices.
+        wait_for("the windows to go (a window is left)",
+                 lambda: not s.shown(MAIN_TITLE) and not s.shown("QUORVA - Julia"))
 
 
 if __name__ == "__main__":

@@ -13,8 +13,8 @@ import time
 
 sys.dont_write_bytecode = True   # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quorva_harness import (MAIN_TITLE, PROGRAM, SOURCE, Failure, Picture, Session, black_pixels, check,  # noqa: E402
-                            default_map_colours, run, share_of, wait_for)
+from quorva_harness import (MAIN_TITLE, PROGRAM, SOURCE, Picture, Session, black_pixels, check,  # noqa: E402
+                            default_map_colours, holds_for, run, share_of)
 
 DEFAULT_VIEW = (-2.5, 1.5, -1.5, 1.5)
 PRODUCT_INFO = "QUORVA - Product Information"
@@ -28,15 +28,11 @@ def open_and_draw(session, shot_name):
     session.start()
     window = session.find_window(MAIN_TITLE)
 
-    def blank_client():
-        shot = session.screenshot(window)
-        return Picture.locate(shot) if shot is not None else None
-    picture = wait_for("the blank image in the client area", blank_client, 30)
-
-    def full():
-        shot = session.screenshot(window)
-        return shot if shot is not None and black_pixels(picture, shot) == 0 else None
-    shot = wait_for("a full picture (no pixel left black)", full, FULL_PICTURE_TIMEOUT, interval=0.5)
+    located = session.wait_picture("the blank image in the client area", window,
+                                   lambda shot: Picture.locate(shot) is not None)
+    picture = Picture.locate(located)
+    shot = session.wait_picture("a full picture (no pixel left black)", window,
+                                lambda shot: black_pixels(picture, shot) == 0, FULL_PICTURE_TIMEOUT, interval=0.5)
     elapsed = time.monotonic() - session.started
     print(f"     {shot_name}: full {picture.width} x {picture.height} picture {elapsed:.1f} s after start",
           flush=True)
@@ -52,40 +48,26 @@ def open_and_draw(session, shot_name):
     return window, picture, shot
 
 
-def open_product_information(session, window):
-    """Help, then Product Information, by their mnemonics. The P can come
-    before the menu is open on a busy machine: then the menu is shut and
-    the pair sent again."""
-    for _ in range(5):
-        session.key(window, "alt+h")
-        session.xdotool("key", "p")
-        try:
-            return session.find_window(PRODUCT_INFO, timeout=5)
-        except Failure:
-            session.xdotool("key", "Escape")
-    raise Failure("Help / Product Information did not open the dialog")
-
-
 def test_from_empty_directory():
     with tempfile.TemporaryDirectory() as empty, Session(empty) as s:
         window, _, _ = open_and_draw(s, "start_empty_dir.png")
         s.key(window, "F1")
-        box = s.find_window("QUORVA", timeout=20)        # captioned with the program name
-        s.save(s.screenshot(box), "instructions_box.png")
+        box = s.find_window("QUORVA")        # captioned with the program name
+        s.save(s.wait_drawn("the instructions box", box), "instructions_box.png")
         s.key(box, "Return")
-        wait_for("the instructions box to close", lambda: s.window_gone("QUORVA"), 20)
+        s.wait_gone("QUORVA")
 
         # Help / Product Information by its mnemonics: Esc leaves it open, Enter (OK) closes it.
-        info = open_product_information(s, window)
-        s.save(s.screenshot(info), "product_information.png")
+        s.choose(window, "h", "p")
+        info = s.find_window(PRODUCT_INFO)
+        s.save(s.wait_drawn("the product information dialog", info), "product_information.png")
         s.key(info, "Escape")
-        # Something that does not happen can only be watched for a while.
-        deadline = time.monotonic() + 2
-        while time.monotonic() < deadline:
-            check(not s.window_gone(PRODUCT_INFO), "Esc closed the product information dialog")
-            time.sleep(0.2)
+        # That Esc does not close it can only be watched for a while: from
+        # when the program has read the key, for 2 s, the dialog must stay.
+        s.caught_up(info)
+        holds_for("Esc closed the product information dialog", lambda: s.shown(PRODUCT_INFO), 2)
         s.key(info, "Return")
-        wait_for("the product information dialog to close", lambda: s.window_gone(PRODUCT_INFO), 20)
+        s.wait_gone(PRODUCT_INFO)
 
         s.key(window, "F3")
         code = s.exit_code(EXIT_TIMEOUT)

@@ -12,11 +12,11 @@ overlapping but the boxes and frames around what they hold."""
 import os
 import sys
 import tempfile
-import time
 
+sys.dont_write_bytecode = True   # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quorva_harness import Session, check, default_map_colours, run, share_of, wait_for  # noqa: E402
-from test_quorva_start import open_and_draw  # noqa: E402
+from quorva_harness import Session, check, default_map_colours, run, share_of  # noqa: E402
+from test_quorva_start import FULL_PICTURE_TIMEOUT, open_and_draw  # noqa: E402
 
 TITLE = "SETTINGS"
 SIZE_DU = (410, 251)          # the dialog's inside in dialog units
@@ -36,13 +36,16 @@ def control_box(shot, du):
     return (round(x * ux), round(h - (y + cy) * uy), round((x + cx) * ux), round(h - y * uy))
 
 
-def open_dialog(s, window):
-    s.key(window, "alt+s")
-    time.sleep(0.5)
-    s.xdotool("key", "d")        # to the open menu, not back to the window
-    dialog = s.find_window(TITLE, timeout=20)
-    time.sleep(0.5)              # let it paint
-    return dialog
+def open_dialog(s, window, what):
+    """Opens the dialog from the menu; its window and a screenshot once it has painted itself."""
+    s.choose(window, "s", "d")
+    dialog = s.find_window(TITLE)
+    return dialog, s.wait_drawn(what, dialog)
+
+
+def box_differs(reference, du):
+    box = control_box(reference, du)
+    return lambda shot: shot.crop(box).tobytes() != reference.crop(box).tobytes()
 
 
 def test_edit_and_ok_changes_the_picture():
@@ -51,42 +54,33 @@ def test_edit_and_ok_changes_the_picture():
         window, picture, before = open_and_draw(s, "settings_before.png")
         inside_before = share_of(picture, before, [inside])
 
-        dialog = open_dialog(s, window)
-        first = s.screenshot(dialog)
-        check(first is not None, "no screenshot of the dialog")
+        dialog, first = open_dialog(s, window, "the dialog drawn")
         s.save(first, "settings_dialog.png")
 
         # Maxiter, from the keyboard.
-        for _ in range(TABS_TO_MAXITER):
-            s.xdotool("key", "Tab")
-        s.xdotool("key", "ctrl+a")
-        s.xdotool("type", "20")
+        s.keys(*["Tab"] * TABS_TO_MAXITER, "ctrl+a")
+        s.type("20")
         # The Alpha slider is no tab stop: a click on its shaft's right end
         # takes it a page up, the arrow keys a few increments more.
         left, top, right, bottom = control_box(first, ALPHA_DU)
         s.click(dialog, right - 4, bottom - 4, 1)
-        for _ in range(5):
-            s.xdotool("key", "Right")
-        edited = s.screenshot(dialog)
-        if edited is not None:
-            s.save(edited, "settings_dialog_edited.png")
-        s.xdotool("key", "Return")
-        wait_for("the dialog to close at OK", lambda: s.window_gone(TITLE), 20)
+        s.keys(*["Right"] * 5)
+        maxiter_edited, alpha_moved = box_differs(first, MAXITER_DU), box_differs(first, ALPHA_DU)
+        edited = s.wait_picture("the edited Maxiter and Alpha slider", dialog,
+                                lambda shot: maxiter_edited(shot) and alpha_moved(shot))
+        s.save(edited, "settings_dialog_edited.png")
+        s.keys("Return")
+        s.wait_gone(TITLE)
 
         # With 20 iterations the points near the set escape no more: the
         # inside colour spreads as the renderer comes round again.
-        def more_inside():
-            shot = s.screenshot(window)
-            if shot is None:
-                return None
-            return shot if share_of(picture, shot, [inside]) > inside_before + 0.01 else None
-        after = wait_for("the picture to change after OK", more_inside, 240, interval=0.5)
+        after = s.wait_picture("the picture to change after OK", window,
+                               lambda shot: share_of(picture, shot, [inside]) > inside_before + 0.01,
+                               FULL_PICTURE_TIMEOUT, interval=0.5)
         s.save(after, "settings_after.png")
 
         # Opened again it shows what OK stored.
-        dialog = open_dialog(s, window)
-        again = s.screenshot(dialog)
-        check(again is not None, "no screenshot of the reopened dialog")
+        dialog, again = open_dialog(s, window, "the reopened dialog drawn")
         s.save(again, "settings_dialog_again.png")
         for name, du in (("Maxiter", MAXITER_DU), ("Alpha slider", ALPHA_DU)):
             box = control_box(first, du)
@@ -94,28 +88,20 @@ def test_edit_and_ok_changes_the_picture():
                   f"the {name} looks as before the edit")
 
         # Enter presses the button that has the focus: Cancel stores nothing.
-        for _ in range(TABS_TO_MAXITER):
-            s.xdotool("key", "Tab")
-        s.xdotool("key", "ctrl+a")
-        s.xdotool("type", "7")
-        for _ in range(TABS_MAXITER_TO_CANCEL):
-            s.xdotool("key", "Tab")
-        on_cancel = s.screenshot(dialog)
-        if on_cancel is not None:
-            s.save(on_cancel, "settings_dialog_focus_on_cancel.png")
-        s.xdotool("key", "Return")
-        wait_for("the dialog to close at Enter on Cancel", lambda: s.window_gone(TITLE), 20)
-        dialog = open_dialog(s, window)
-        third = s.screenshot(dialog)
-        check(third is not None, "no screenshot of the dialog opened a third time")
-        box = control_box(first, MAXITER_DU)
-        check(third.crop(box).tobytes() == again.crop(box).tobytes(),
-              "Enter on the focused Cancel button stored the edit")
-        s.xdotool("key", "Escape")
-        wait_for("the dialog to close at Esc", lambda: s.window_gone(TITLE), 20)
+        s.keys(*["Tab"] * TABS_TO_MAXITER, "ctrl+a")
+        s.type("7")
+        s.keys(*["Tab"] * TABS_MAXITER_TO_CANCEL)
+        s.wait_picture("the edited Maxiter", dialog, box_differs(again, MAXITER_DU))
+        s.keep_shot(dialog, "settings_dialog_focus_on_cancel.png")
+        s.keys("Return")
+        s.wait_gone(TITLE)
+        dialog, third = open_dialog(s, window, "the dialog opened a third time drawn")
+        check(not box_differs(again, MAXITER_DU)(third), "Enter on the focused Cancel button stored the edit")
+        s.keys("Escape")
+        s.wait_gone(TITLE)
 
         s.key(window, "F3")
-        code = s.exit_code(30)
+        code = s.exit_code()
         check(code == 0, f"F3 ended the program with code {code}")
 
 
