@@ -110,8 +110,9 @@ std::int32_t save_bmp() {
     const std::int16_t width = state.img_width;
     const std::int16_t height = state.img_height;
     const std::int32_t image_size = state.image_size;
+    const std::int32_t colours = palette_entries_used();
     const std::vector<std::uint8_t> headers =
-        build_bmp_headers(width, height, image_size, state.palette, palette_entries_used());
+        build_bmp_headers(width, height, image_size, palette_snapshot(colours), colours);
     if (headers.empty() || image_size <= 0) {
         return 1;
     }

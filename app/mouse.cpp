@@ -12,7 +12,7 @@
 #include "app/painting.h"
 #include "app/shell.h"
 #include "core/state.h"
-#include "engine/complex.h"
+#include "core/complex.h"
 #include "engine/formulas.h"
 #include "resources/ids.h"
 

@@ -1,6 +1,7 @@
 // The one state record and the operations that bring it to its defaults.
 #include "core/state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -71,4 +72,11 @@ void reload_state() {
 
 std::int32_t image_bytes(std::int32_t width, std::int32_t height) {
     return height * 32 * (width / 32 + 1);
+}
+
+std::vector<std::uint32_t> palette_snapshot(std::int32_t count) {
+    const auto n = static_cast<std::size_t>(std::clamp<std::int32_t>(count, 0, kPaletteSize));
+    std::vector<std::uint32_t> entries(n);
+    for (std::size_t i = 0; i < n; ++i) entries[i] = state.palette[i].load();
+    return entries;
 }

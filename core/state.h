@@ -17,9 +17,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/shared.h"
-#include "engine/complex.h"
+#include "core/complex.h"
 #include "platform/api.h"
 
 // Menu ids that init_state marks as checked (the menu resource shows them so).
@@ -175,3 +176,7 @@ void reload_state();
 
 // image_size for an image of the given sizes: height x floor((width + 32) / 32) x 32.
 std::int32_t image_bytes(std::int32_t width, std::int32_t height);
+
+// Palette entries 0 .. count-1 as they are now, each read once as a whole
+// (the colorer may be changing others meanwhile); count is clamped to 0-256.
+std::vector<std::uint32_t> palette_snapshot(std::int32_t count);

@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "core/state.h"
-#include "engine/complex.h"
+#include "core/complex.h"
 
 namespace engine_loop {
 

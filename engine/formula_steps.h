@@ -13,7 +13,7 @@
 #pragma once
 
 #include "core/state.h"
-#include "engine/complex.h"
+#include "core/complex.h"
 
 namespace formula_steps {
 

@@ -34,11 +34,11 @@ std::uint64_t bmp_file_bytes(std::int32_t ncolors, std::int32_t image_size) {
 
 std::vector<std::uint8_t> build_bmp_headers(std::int32_t width, std::int32_t height,
                                             std::int32_t image_size,
-                                            const Shared<std::uint32_t>* palette,
+                                            std::span<const std::uint32_t> palette,
                                             std::int32_t ncolors) {
     if (width < 0 || height < 0 || ncolors < 0 || ncolors > 256 ||
         static_cast<std::int64_t>(image_size) < static_cast<std::int64_t>(width) * height ||
-        (ncolors > 0 && palette == nullptr)) {
+        static_cast<std::size_t>(ncolors) > palette.size()) {
         return {};
     }
     const std::uint64_t total = bmp_file_bytes(ncolors, image_size);
@@ -64,14 +64,14 @@ std::vector<std::uint8_t> build_bmp_headers(std::int32_t width, std::int32_t hei
 
     // Colour table.
     for (std::int32_t i = 0; i < ncolors; ++i) {
-        put32(f + kBmpHeadersBytes + 4 * i, palette[i].load() & 0x00FFFFFFu);
+        put32(f + kBmpHeadersBytes + 4 * i, palette[static_cast<std::size_t>(i)] & 0x00FFFFFFu);
     }
     return head;
 }
 
 std::vector<std::uint8_t> build_bmp_file(const std::uint8_t* pixels, std::int32_t width,
                                          std::int32_t height, std::int32_t image_size,
-                                         const Shared<std::uint32_t>* palette,
+                                         std::span<const std::uint32_t> palette,
                                          std::int32_t ncolors) {
     std::vector<std::uint8_t> file = build_bmp_headers(width, height, image_size, palette, ncolors);
     const std::size_t row_bytes =

@@ -13,8 +13,6 @@
 #include <span>
 #include <vector>
 
-#include "core/shared.h"
-
 // Combined size of the two headers, and of the information header alone.
 constexpr std::uint32_t kBmpHeadersBytes = 78;
 constexpr std::uint32_t kBmpInfoHeaderBytes = 64;
@@ -23,13 +21,14 @@ constexpr std::uint32_t kBmpInfoHeaderBytes = 64;
 std::uint64_t bmp_file_bytes(std::int32_t ncolors, std::int32_t image_size);
 
 // The two headers and the colour table, 78 + 4 x ncolors bytes: everything of
-// the file before the pixel data. Palette entries 0 .. ncolors-1 are each read
-// once as a whole. Returns an empty vector when the sizes cannot make a file:
-// a negative size, ncolors outside 0-256, image_size below width x height, or
-// a file beyond 4 GiB.
+// the file before the pixel data, with palette entries 0 .. ncolors-1 (a
+// snapshot the caller took: 0x00RRGGBB, a top byte is not written). Returns an
+// empty vector when the sizes cannot make a file: a negative size, ncolors
+// outside 0-256 or beyond the palette given, image_size below width x height,
+// or a file beyond 4 GiB.
 std::vector<std::uint8_t> build_bmp_headers(std::int32_t width, std::int32_t height,
                                             std::int32_t image_size,
-                                            const Shared<std::uint32_t>* palette,
+                                            std::span<const std::uint32_t> palette,
                                             std::int32_t ncolors);
 
 // The whole file: the headers above, then the width x height pixel bytes at
@@ -37,7 +36,7 @@ std::vector<std::uint8_t> build_bmp_headers(std::int32_t width, std::int32_t hei
 // whatever the buffer holds there. Empty when build_bmp_headers is.
 std::vector<std::uint8_t> build_bmp_file(const std::uint8_t* pixels, std::int32_t width,
                                          std::int32_t height, std::int32_t image_size,
-                                         const Shared<std::uint32_t>* palette,
+                                         std::span<const std::uint32_t> palette,
                                          std::int32_t ncolors);
 
 // One stretch of bytes of a file to write.

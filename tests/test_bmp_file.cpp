@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -32,7 +33,7 @@ std::uint32_t u16(const std::vector<std::uint8_t>& f, std::size_t at) {
 }
 
 struct Palette {
-    Shared<std::uint32_t> entries[256];
+    std::array<std::uint32_t, 256> entries{};
 };
 
 TEST(BmpLayout, HeadersSizesAndPixelPlacement) {

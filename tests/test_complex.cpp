@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/complex.h"
+#include "core/complex.h"
 
 namespace {
 

@@ -212,7 +212,8 @@ std::uint64_t render(const Picture& p) {
     state.image = nullptr;
 
     const std::vector<std::uint8_t> headers =
-        build_bmp_headers(p.width, p.height, static_cast<std::int32_t>(image.size()), state.palette, p.ncolors);
+        build_bmp_headers(p.width, p.height, static_cast<std::int32_t>(image.size()), palette_snapshot(p.ncolors),
+                          p.ncolors);
     return fnv1a(image.data(), image.size(), fnv1a(headers.data(), headers.size()));
 }
 

@@ -122,7 +122,7 @@ int output_unwritable(const std::string& path) {
 
 int write_picture(const RenderOptions& o) {
     const std::vector<std::uint8_t> headers = build_bmp_headers(
-        state.img_width, state.img_height, state.image_size, state.palette, state.ncolors);
+        state.img_width, state.img_height, state.image_size, palette_snapshot(state.ncolors), state.ncolors);
     // The image's bytes after its rows were never written, so the buffer is
     // the pixel part as it stands.
     const FilePiece pieces[] = {{headers.data(), headers.size()},

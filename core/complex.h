@@ -1,4 +1,4 @@
-// Complex: the number type of the engine and the formulas.
+// Complex: the number type of the program state, the engine and the formulas.
 //
 // Inside one operation the arithmetic runs in extended precision (long
 // double, a 64-bit significand on x86-64) and each component of the result is

@@ -2,7 +2,7 @@
 // costs a logarithm, an arctangent, an exponential, a cosine and a sine, all
 // on long double values. The first two depend on the base alone, so a base
 // raised to several powers takes them once (power_base).
-#include "engine/complex.h"
+#include "core/complex.h"
 
 #include <cmath>
 
