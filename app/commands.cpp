@@ -9,7 +9,7 @@
 #include "app/product_info.h"
 #include "app/settings_dialog.h"
 #include "app/shell.h"
-#include "colour/map_names.h"
+#include "app/map_commands.h"
 #include "colour/palette_maps.h"
 #include "core/state.h"
 #include "engine/formulas.h"
@@ -57,9 +57,9 @@ void reset_command(HWND, std::uint16_t) {
     set_title(state.hwnd_frame, state.app_name, formula_info(kFormulaMandelbrot).name);
 }
 
-void save_bmp(HWND, std::uint16_t) { save_bmp_command(); }
-void view_bmp(HWND, std::uint16_t) { view_bmp_command(); }
-void unview_bmp(HWND, std::uint16_t) { unview_bmp_command(); }
+void save_bmp_item(HWND, std::uint16_t) { save_bmp_command(); }
+void view_bmp_item(HWND, std::uint16_t) { view_bmp_command(); }
+void unview_bmp_item(HWND, std::uint16_t) { unview_bmp_command(); }
 
 void exit_command(HWND client, std::uint16_t) {
     WinPostMsg(client, WM_CLOSE, MPVOID, MPVOID);
@@ -118,42 +118,19 @@ struct Command {
     CommandProc proc;
 };
 
+// Every other command; the formulas (kFractalItems) and the maps
+// (kMapCommands) are found in their own tables.
 constexpr Command kCommands[] = {
-    {IDM_MANDEL, fractal_command},
-    {IDM_LAMBDA, fractal_command},
-    {IDM_CMPLXNEWT, fractal_command},
-    {IDM_JULIA, fractal_command},
-    {IDM_CMPLXMAN, fractal_command},
-    {IDM_MAGNETJ1, fractal_command},
-    {IDM_TETRATION, fractal_command},
-    {IDM_SPIDER, fractal_command},
     {IDM_RESET, reset_command},
-    {IDM_SAVE_BMP, save_bmp},
-    {IDM_VIEW_BMP, view_bmp},
-    {IDM_UNVIEW_BMP, unview_bmp},
+    {IDM_SAVE_BMP, save_bmp_item},
+    {IDM_VIEW_BMP, view_bmp_item},
+    {IDM_UNVIEW_BMP, unview_bmp_item},
     {IDM_EXIT, exit_command},
     {IDM_ORBITS, orbits_command},
     {IDM_IMAGE, image_command},
     {IDM_FIX_COLORS, fix_colors_command},
     {IDM_CHANGE_COLORS, change_colors_command},
     {IDM_DIALOG, dialog_command},
-    {IDM_MAP_DEFAULT, map_command},
-    {IDM_MAP_ALTERN, map_command},
-    {IDM_MAP_BLUES, map_command},
-    {IDM_MAP_CHROMA, map_command},
-    {IDM_MAP_DARKGREY, map_command},
-    {IDM_MAP_FIRESTRM, map_command},
-    {IDM_MAP_GAMMA1, map_command},
-    {IDM_MAP_GAMMA2, map_command},
-    {IDM_MAP_GREEN, map_command},
-    {IDM_MAP_GREY, map_command},
-    {IDM_MAP_LANDSCAP, map_command},
-    {IDM_MAP_NEON, map_command},
-    {IDM_MAP_PAINTJET, map_command},
-    {IDM_MAP_ROYAL, map_command},
-    {IDM_MAP_TOPO, map_command},
-    {IDM_MAP_VOLCANO, map_command},
-    {IDM_MAP_RANDOM, map_command},
     {IDM_COMPLEMENT, complement_command},
     {IDM_INSTRUCTIONS, instructions_command},
     {IDM_PRODUCT_INFO, product_info_command},
@@ -162,6 +139,14 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 CommandProc find_command(std::uint16_t id) {
+    for (const FractalItem& item : kFractalItems) {
+        if (item.id == id) {
+            return fractal_command;
+        }
+    }
+    if (map_file_for_command(id) != nullptr) {
+        return map_command;
+    }
     for (const Command& command : kCommands) {
         if (command.id == id) {
             return command.proc;

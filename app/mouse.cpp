@@ -24,8 +24,8 @@ POINTL position(MPARAM mp1) {
     return POINTL{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
 }
 
-// The box's corners become the view, each expression left to right as the
-// view has always been computed, so the same box gives the same numbers.
+// The box's corners become the view, each expression evaluated left to right
+// in exactly this order, so the same box gives the same bounds bit for bit.
 void zoom_to(LONG xmin, LONG xmax, LONG ymin, LONG ymax) {
     state.x_span = state.xr - state.xl;
     state.y_span = state.yt - state.yb;

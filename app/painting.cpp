@@ -54,7 +54,8 @@ void hand_image_to_bitmap() {
     DosExitCritSec();
 }
 
-// Steps 1 to 4 of a resize: new sizes and a new, all-zero buffer.
+// The first half of a resize, under the pixel exclusion so that no pixel is
+// stored meanwhile: new sizes and a new, all-zero buffer.
 void replace_image(MPARAM mp2) {
     if (DosEnterCritSec() != NO_ERROR) {
         return;   // without the exclusion the buffer cannot be swapped safely
@@ -75,8 +76,8 @@ void replace_image(MPARAM mp2) {
     DosExitCritSec();
 }
 
-// Steps 5 to 11: a new bitmap of the new size, selected and filled with the
-// blank image, and the old one deleted.
+// The second half of a resize: a new bitmap of the new size, selected and
+// filled with the blank image, and the old one deleted.
 void replace_bitmap() {
     if (state.hps_mem == 0 || state.bmi == nullptr) {
         return;   // closed: the bitmap's presentation space is gone

@@ -22,12 +22,13 @@
 #include "core/shared.h"
 #include "core/complex.h"
 #include "platform/api.h"
+#include "resources/ids.h"
 
 // Menu ids that init_state marks as checked (the menu resource shows them so).
-constexpr std::int32_t kInitialCheckedFractal = 2001;
-constexpr std::int32_t kInitialCheckedMap = 1410;
-constexpr std::int32_t kInitialCheckedDisplay = 1003;
-constexpr std::int32_t kInitialCheckedColors = 1101;
+constexpr std::int32_t kInitialCheckedFractal = IDM_MANDEL;
+constexpr std::int32_t kInitialCheckedMap = IDM_MAP_DEFAULT;
+constexpr std::int32_t kInitialCheckedDisplay = IDM_IMAGE;
+constexpr std::int32_t kInitialCheckedColors = IDM_FIX_COLORS;
 
 constexpr int kPaletteSize = 256;
 

@@ -3,8 +3,9 @@
 
 Each library of the build is one folder and may include from the folders it
 links and nothing else; the build writes those lists to layers.txt
-("target folder allowed-folders..."). A header of an allowed folder may
-include from that folder's own arrows in turn, as the libraries link. Ninja keeps every object file's header
+("target folder allowed-folders..."). A folder's own files name only those
+folders; a header of an allowed folder may include from that folder's arrows
+in turn, as the libraries link. Ninja keeps every object file's header
 dependencies as the compiler reported them (`ninja -t deps`), so an include
 across a forbidden arrow shows there, however it is spelt. Further rules:
   - Qt's headers are read by platform/qt alone;
@@ -16,6 +17,7 @@ Usage: check_layering.py BUILD_DIR SOURCE_DIR [DEPS_FILE]
 (DEPS_FILE stands in for `ninja -t deps` output; used by the checker's tests.)
 Exit status 0 when every rule holds, 1 with one line per broken rule.
 """
+import functools
 import os
 import re
 import subprocess
@@ -23,6 +25,7 @@ import sys
 
 PLATFORM_SIDE = {"platform", "platform/qt", "platform/headless"}
 OBJECT_TARGET = re.compile(r"CMakeFiles/([^/]+)\.dir/")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
 def folder_of(relative):
@@ -78,10 +81,21 @@ def closure(layers):
     return reach
 
 
+@functools.lru_cache(maxsize=None)
+def quoted_includes(path):
+    """The "..." includes a file names itself (none when it cannot be read)."""
+    try:
+        with open(path, errors="replace") as f:
+            return tuple(INCLUDE.findall(f.read()))
+    except OSError:
+        return ()
+
+
 def check(layers, deps, source_dir, build_dir=None):
     source_dir = os.path.realpath(source_dir)
     build_dir = os.path.realpath(build_dir) if build_dir else None
     reach = closure(layers)
+    direct = {folder: set(allowed) for folder, allowed in layers.values()}
     faults, seen = [], set()
     for obj, headers in sorted(deps.items()):
         m = OBJECT_TARGET.search(obj)
@@ -103,6 +117,14 @@ def check(layers, deps, source_dir, build_dir=None):
             other = folder_of(relative)
             if other != folder and other not in allowed:
                 faults.append(f"{obj}: {folder}/ includes {relative} ({other}/ is not one it may use)")
+                continue
+            if other == folder:
+                # The folder's own files name only the folders it links.
+                for name in quoted_includes(real):
+                    named = folder_of(name)
+                    if named != folder and named not in direct[folder] and os.path.exists(
+                            os.path.join(source_dir, name)):
+                        faults.append(f"{relative}: {folder}/ names {name} ({named}/ is not one it links)")
             elif relative.endswith("_internal.h") and other in PLATFORM_SIDE and folder not in PLATFORM_SIDE:
                 faults.append(f"{obj}: {folder}/ includes the platform's own {relative}")
     for target in sorted(set(layers) - seen):
@@ -123,6 +145,7 @@ def main(argv):
         text = subprocess.run(["ninja", "-C", build_dir, "-t", "deps"], capture_output=True, text=True,
                               check=True).stdout
     faults = check(layers, parse_deps(text), source_dir, build_dir)
+    faults = list(dict.fromkeys(faults))   # a header read by many objects is named once
     for fault in faults:
         print(fault)
     if not faults:

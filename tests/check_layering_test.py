@@ -3,6 +3,7 @@
 of one layer reading one header, and whether that breaks a rule."""
 import os
 import sys
+import tempfile
 
 sys.dont_write_bytecode = True   # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -57,11 +58,30 @@ def main():
         if bool(faults) != broken:
             print(f"FAIL: {target} reading {header}: expected {'a fault' if broken else 'none'}, got {faults}")
             failed += 1
+    # A folder reaches resources/ through core/, but must not name it itself.
+    with tempfile.TemporaryDirectory() as src:
+        files = {"engine/loop.h": '#include "core/state.h"\n', "engine/bad.h": '#include "resources/ids.h"\n',
+                 "core/state.h": '#include "resources/ids.h"\n', "resources/ids.h": ""}
+        for name, text in files.items():
+            os.makedirs(os.path.join(src, os.path.dirname(name)), exist_ok=True)
+            with open(os.path.join(src, name), "w") as f:
+                f.write(text)
+        layers = {"quorva_engine": ("engine", {"core"}), "quorva_core": ("core", {"resources"}),
+                  "quorva_resources": ("resources", set())}
+        for own, broken in [("engine/loop.h", False), ("engine/bad.h", True)]:
+            deps = {f"CMakeFiles/{t}.dir/x.cpp.o": [os.path.join(src, f"{layers[t][0]}/{n}")]
+                    for t, n in [("quorva_core", "state.h"), ("quorva_resources", "ids.h")]}
+            deps["CMakeFiles/quorva_engine.dir/x.cpp.o"] = [os.path.join(src, n) for n in
+                                                            (own, "core/state.h", "resources/ids.h")]
+            faults = check_layering.check(layers, deps, src)
+            if bool(faults) != broken:
+                print(f"FAIL: engine reading {own}: expected {'a fault' if broken else 'none'}, got {faults}")
+                failed += 1
     missing = check_layering.check(LAYERS, {}, SRC)
     if len(missing) != len(LAYERS):
         print(f"FAIL: records missing for every layer gave {missing}")
         failed += 1
-    print(f"{len(CASES) + 1 - failed} passed, {failed} failed")
+    print(f"{len(CASES) + 3 - failed} passed, {failed} failed")
     return 1 if failed else 0
 
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/main_procedure.h"
-#include "colour/map_names.h"
+#include "app/map_commands.h"
 #include "core/state.h"
 #include "platform/api.h"
 #include "platform/headless/headless.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/commands.h"
-#include "colour/map_names.h"
+#include "app/map_commands.h"
 #include "test_app_fixture.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "app/map_commands.h"
 #include "colour/map_names.h"
 #include "colour/map_paths.h"
 #include "colour/palette_maps.h"
