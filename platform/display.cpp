@@ -11,7 +11,7 @@ std::atomic<DisplayDriver*> chosen{nullptr};
 
 }  // namespace
 
-void PlatformUseDisplay(DisplayDriver* display) { chosen.store(display, std::memory_order_release); }
+void platform_use_display(DisplayDriver* display) { chosen.store(display, std::memory_order_release); }
 
 DisplayDriver& platform_display() {
     DisplayDriver* d = chosen.load(std::memory_order_acquire);

@@ -6,7 +6,7 @@
 // only shows them and reports the user's input. It implements DisplayDriver below:
 // every entry has a default that does nothing visible (the null display is
 // DisplayDriver itself), so a display overrides what it does and a missing entry
-// never crashes. A display is chosen explicitly with PlatformUseDisplay; until
+// never crashes. A display is chosen explicitly with platform_use_display; until
 // then the null display is used, never the headless one by accident.
 //
 // ============================== How a display behaves ==============================
@@ -107,9 +107,9 @@
 #include <memory>
 
 #include "platform/api.h"
-#include "platform/controls.h"
-#include "platform/resources.h"
-#include "platform/surface.h"
+#include "platform/win/controls.h"
+#include "platform/win/resources.h"
+#include "platform/gpi/surface.h"
 
 struct FrameInfo {
     HWND frame = 0;
@@ -201,7 +201,7 @@ struct DisplayDriver {
 // Chooses the display; null chooses the null display. Call it before the
 // first window is made (the qt display: in the executable's main; tests: the
 // headless display in their set-up). The display must outlive its use.
-void PlatformUseDisplay(DisplayDriver* display);
+void platform_use_display(DisplayDriver* display);
 // The display in use (the null display when none was chosen).
 DisplayDriver& platform_display();
 

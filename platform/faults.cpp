@@ -14,13 +14,13 @@ std::atomic<bool> any_pending{false};  // keeps the common case to one load
 
 }  // namespace
 
-void PlatformFailNext(const char* service) {
+void platform_fail_next(const char* service) {
     std::lock_guard<std::mutex> g(fault_lock);
     ++pending[service];
     any_pending = true;
 }
 
-void PlatformClearFaults() {
+void platform_clear_faults() {
     std::lock_guard<std::mutex> g(fault_lock);
     pending.clear();
     any_pending = false;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/resources.h"
+#include "platform/win/resources.h"
 
 // Menu 256: the menu bar with its five submenus, initial check marks included.
 const MenuTemplate& main_menu();

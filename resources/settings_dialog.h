@@ -2,7 +2,7 @@
 // controls that its dialog procedure reads and writes.
 #pragma once
 
-#include "platform/resources.h"
+#include "platform/win/resources.h"
 
 // Entry fields.
 constexpr ULONG IDC_XL = 201;

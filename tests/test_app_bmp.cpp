@@ -355,9 +355,9 @@ TEST_F(AppBmp, ASaveThatFailsAfterCreatingTheFileRemovesIt) {
     for (const char* service : {"DosWrite", "DosClose", "DosAllocMem"}) {
         SCOPED_TRACE(service);
         const std::size_t before = boxes();
-        PlatformFailNext(service);
+        platform_fail_next(service);
         save_as(path("failed.bmp"));
-        PlatformClearFaults();
+        platform_clear_faults();
         EXPECT_EQ(boxes(), before + 1);
         EXPECT_EQ(last_box(), kNoCreate);
         EXPECT_FALSE(fs::exists(dir / "failed.bmp"));
@@ -570,9 +570,9 @@ TEST_F(AppBmp, ABitmapThePlatformWillNotMakeFailsTheView) {
     for (const char* service : {"DevOpenDC", "GpiCreatePS", "GpiCreateBitmap"}) {
         SCOPED_TRACE(service);
         const std::size_t before = boxes();
-        PlatformFailNext(service);
+        platform_fail_next(service);
         view(path("other.bmp"));
-        PlatformClearFaults();
+        platform_clear_faults();
         EXPECT_EQ(boxes(), before + 1);
         EXPECT_EQ(last_box(), kNoOpen);
         EXPECT_EQ(state.hps_view, hps);
@@ -650,10 +650,10 @@ TEST_F(AppBmp, AHugeFileThatCannotBeShownIsRefusedByItsHeaders) {
         const std::size_t before = boxes();
         // A file refused by its headers gets no block at all: the fault
         // stays pending for the next allocation.
-        PlatformFailNext("DosAllocMem");
+        platform_fail_next("DosAllocMem");
         view(path("huge.bmp"));
         EXPECT_TRUE(platform_take_fault("DosAllocMem")) << "a block was allocated for the file";
-        PlatformClearFaults();
+        platform_clear_faults();
         ASSERT_EQ(boxes(), before + 1);
         const MessageBoxRecord box = headless_message_boxes().back();
         EXPECT_EQ(box.text, kNoOpen);

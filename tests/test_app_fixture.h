@@ -21,7 +21,7 @@ class AppWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         reload_state();
-        PlatformClearFaults();
+        platform_clear_faults();
         headless_select();
         headless_reset();
         register_program_resources();

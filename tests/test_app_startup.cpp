@@ -104,7 +104,7 @@ TEST(AppStartup, FailuresShowTheirBoxAndEndWithCodeOne) {
             [&] {
                 headless_select();
                 headless_reset();
-                PlatformFailNext(c.service);
+                platform_fail_next(c.service);
                 headless_set_idle_hook([] {
                     headless_child_note("FAIL the message loop ran");
                     headless_close_request(headless_last_frame());

@@ -215,7 +215,7 @@ TEST_F(Dialogs, UnansweredDialogIsCancelledAndMissingTemplateIsAnError) {
     EXPECT_EQ(run_dialog(), DID_CANCEL);
 
     EXPECT_EQ(run_dialog(999), DID_ERROR);
-    PlatformFailNext("WinDlgBox");
+    platform_fail_next("WinDlgBox");
     EXPECT_EQ(run_dialog(), DID_ERROR);
     EXPECT_EQ(headless_dialogs().size(), 2u);
 }

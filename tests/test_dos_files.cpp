@@ -196,7 +196,7 @@ TEST_F(DosFiles, BadHandlesWrongAccessDeleteAndFaults) {
         EXPECT_EQ(DosClose(bad), ERROR_INVALID_HANDLE);
     }
 
-    PlatformFailNext("DosOpen");
+    platform_fail_next("DosOpen");
     EXPECT_NE(open(p, hf, open_existing, exclusive_rw), NO_ERROR);
     ASSERT_EQ(open(p, hf, open_existing, exclusive_rw), NO_ERROR);
     EXPECT_EQ(DosClose(hf), NO_ERROR);
@@ -207,11 +207,11 @@ TEST_F(DosFiles, BadHandlesWrongAccessDeleteAndFaults) {
 
     // A file the open created and then could not lock is removed again; one
     // that was there before stays.
-    PlatformFailNext("DosOpen lock");
+    platform_fail_next("DosOpen lock");
     EXPECT_EQ(open(p, hf, create_new, exclusive_rw), ERROR_SHARING_VIOLATION);
     EXPECT_FALSE(fs::exists(p));
     std::ofstream(p) << "kept";
-    PlatformFailNext("DosOpen lock");
+    platform_fail_next("DosOpen lock");
     EXPECT_EQ(open(p, hf, open_existing, exclusive_rw), ERROR_SHARING_VIOLATION);
     EXPECT_TRUE(fs::exists(p));
 }

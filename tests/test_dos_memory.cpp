@@ -47,7 +47,7 @@ TEST(DosAllocMem, FailuresLeaveANullPointer) {
     EXPECT_EQ(p, nullptr);
 
     p = &p;
-    PlatformFailNext("DosAllocMem");
+    platform_fail_next("DosAllocMem");
     EXPECT_EQ(DosAllocMem(&p, 64, flags), ERROR_NOT_ENOUGH_MEMORY);
     EXPECT_EQ(p, nullptr);
     ASSERT_EQ(DosAllocMem(&p, 64, flags), NO_ERROR);  // once only

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "platform/api/dos.h"
-#include "platform/base_internal.h"
+#include "platform/dos/base_internal.h"
 #include "platform/faults.h"
 
 namespace {
@@ -152,7 +152,7 @@ TEST(MutexSem, ClosingWakesAWaiterAndAFailedGateHoldsNothing) {
     EXPECT_EQ(got, ERROR_INVALID_HANDLE);
 
     // A gate whose creation failed leaves its handle 0: the worker is not held.
-    PlatformFailNext("DosCreateMutexSem");
+    platform_fail_next("DosCreateMutexSem");
     HMTX failed = 0;
     EXPECT_NE(DosCreateMutexSem("\\SEM32\\COLORER", &failed, 0, FALSE), NO_ERROR);
     EXPECT_EQ(failed, 0u);

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "platform/api/dos.h"
-#include "platform/base_internal.h"
+#include "platform/dos/base_internal.h"
 #include "platform/faults.h"
 
 namespace {
@@ -107,7 +107,7 @@ TEST(DosCreateThread, AForkedChildIsItsOwnMainThread) {
 
 TEST(DosCreateThread, InjectedFaultFailsOnceAndRunsNothing) {
     seen_arg = 0;
-    PlatformFailNext("DosCreateThread");
+    platform_fail_next("DosCreateThread");
     TID tid = 0;
     EXPECT_NE(DosCreateThread(&tid, record, 7, 0, 8192), NO_ERROR);
     DosSleep(20);

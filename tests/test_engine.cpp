@@ -12,7 +12,7 @@
 #include "core/state.h"
 #include "engine/engine.h"
 #include "platform/api.h"
-#include "platform/surface.h"
+#include "platform/gpi/surface.h"
 
 namespace {
 

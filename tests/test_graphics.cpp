@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/api.h"
-#include "platform/surface.h"
+#include "platform/gpi/surface.h"
 
 namespace {
 

@@ -40,7 +40,7 @@ TEST(HeadlessChild, ReturnsTheExitCodeAndNotesAndKeepsStatePerProcess) {
 
 TEST(HeadlessChild, TheNullDisplayIsUsedUntilOneIsChosen) {
     const int code = headless_run_in_child([] {
-        PlatformUseDisplay(nullptr);
+        platform_use_display(nullptr);
         if (&platform_display() == &headless_display()) return 10;
         WinRegisterModuleResources(0, &module());
         HAB hab = WinInitialize(0);

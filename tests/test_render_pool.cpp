@@ -26,7 +26,7 @@
 #include "engine/render.h"
 #include "engine/render_pool.h"
 #include "platform/faults.h"
-#include "platform/surface.h"
+#include "platform/gpi/surface.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override {
         configure_render_threads(RenderThreads{});
-        PlatformClearFaults();
+        platform_clear_faults();
         replace_image(0, 0);
     }
 
@@ -223,7 +223,7 @@ TEST_F(RenderPool, AWorkerThatCannotBeMadeLeavesTheRowToTheOthers) {
 
     // More workers than this program has made so far, and the next one fails.
     configure_render_threads({40, true, PRTYC_REGULAR});
-    PlatformFailNext("DosCreateThread");
+    platform_fail_next("DosCreateThread");
     replace_image(64, 48);
     EXPECT_EQ(render_frame(), expected);
 }

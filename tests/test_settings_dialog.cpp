@@ -18,7 +18,7 @@
 #include "app/settings_dialog.h"
 #include "core/state.h"
 #include "engine/formulas.h"
-#include "platform/controls.h"
+#include "platform/win/controls.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "resources/ids.h"

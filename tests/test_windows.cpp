@@ -101,7 +101,7 @@ TEST_F(Windows, CreationFailures) {
         {"accelerators missing", nullptr, "Test_Client", FCF_ACCELTABLE, 77},
     };
     for (const Case& c : cases) {
-        if (c.fault) PlatformFailNext(c.fault);
+        if (c.fault) platform_fail_next(c.fault);
         HWND client = 123;
         ULONG fl = c.flags;
         EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, c.cls, "", 4, c.module, 256, &client), 0u)

@@ -10,7 +10,7 @@
 #include "platform/api.h"
 #include "platform/faults.h"
 #include "platform/headless/headless.h"
-#include "platform/resources.h"
+#include "platform/win/resources.h"
 
 namespace wt {
 
@@ -119,7 +119,7 @@ protected:
     void SetUp() override {
         headless_select();
         headless_reset();
-        PlatformClearFaults();
+        platform_clear_faults();
         WinRegisterModuleResources(0, &module());
         client_handler() = nullptr;
         hab = WinInitialize(0);
@@ -133,7 +133,7 @@ protected:
         for (HWND f : headless_frames()) WinDestroyWindow(f);
         WinDestroyMsgQueue(hmq);
         WinTerminate(hab);
-        PlatformClearFaults();
+        platform_clear_faults();
     }
     // A standard window as the program makes it; client in *client.
     HWND make_frame(HWND* client, ULONG flags = kFrameFlags) {

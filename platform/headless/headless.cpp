@@ -290,7 +290,7 @@ int index_of(HWND dialog, ULONG id) {
 // ---- set-up and records ----------------------------------------------------------------
 
 DisplayDriver& headless_display() { return driver(); }
-void headless_select() { PlatformUseDisplay(&driver()); }
+void headless_select() { platform_use_display(&driver()); }
 
 void headless_reset() {
     State& s = st();

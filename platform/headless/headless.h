@@ -32,7 +32,7 @@
 
 // ---- Selection and set-up ------------------------------------------------------
 DisplayDriver& headless_display();
-// PlatformUseDisplay(&headless_display()).
+// platform_use_display(&headless_display()).
 void headless_select();
 // Forgets recordings, queued scripts and answers, the idle hook; sets the
 // initial client size back to 640 x 480. Windows are not touched.

@@ -347,12 +347,12 @@ int qt_display_init(int argc, char** argv, const char* wm_instance, const char* 
     }
     if (!qtd::display().start(argc, argv, wm_instance, wm_class)) return 1;
     started = true;
-    PlatformUseDisplay(&qtd::display());
+    platform_use_display(&qtd::display());
     return 0;
 }
 
 void qt_display_shutdown() {
-    if (&platform_display() == &qtd::display()) PlatformUseDisplay(nullptr);
+    if (&platform_display() == &qtd::display()) platform_use_display(nullptr);
     qtd::display().stop();
 }
 

@@ -13,7 +13,7 @@
 //
 // qt_display_init creates the QApplication on the calling thread, which must
 // be the process's main thread (the program's thread 1), and chooses the qt
-// display with PlatformUseDisplay. From then on WinGetMsg on that thread runs
+// display with platform_use_display. From then on WinGetMsg on that thread runs
 // Qt's event loop. Nothing else of Qt is visible to the caller.
 #pragma once
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/api.h"
-#include "platform/surface.h"
+#include "platform/gpi/surface.h"
 
 namespace {
 

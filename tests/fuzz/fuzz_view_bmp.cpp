@@ -15,7 +15,7 @@
 
 #include "app/bmp_view.h"
 #include "platform/api.h"
-#include "platform/surface.h"
+#include "platform/gpi/surface.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "platform/api.h"
 #include "platform/qt/qt_display.h"
-#include "platform/resources.h"
+#include "platform/win/resources.h"
 
 namespace {
 

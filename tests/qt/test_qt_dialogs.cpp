@@ -43,7 +43,7 @@
 #include <map>
 #include <string>
 
-#include "platform/controls.h"
+#include "platform/win/controls.h"
 #include "platform/qt/qt_dialog_layout.h"
 #include "platform/qt/qt_display.h"
 #include "platform/qt/qt_internal.h"

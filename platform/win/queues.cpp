@@ -6,9 +6,9 @@
 #include <chrono>
 #include <map>
 
-#include "platform/base_internal.h"
+#include "platform/dos/base_internal.h"
 #include "platform/faults.h"
-#include "platform/window_internal.h"
+#include "platform/win/window_internal.h"
 
 namespace win {
 

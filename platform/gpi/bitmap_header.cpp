@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/api/gpi.h"
-#include "platform/bmp_decode.h"
+#include "platform/gpi/bmp_decode.h"
 
 BOOL GpiQueryBitmapHeader(const void* pbmp, ULONG cbAvail, PBITMAPHEADERINFO pInfo) {
     if (!pbmp || !pInfo) return FALSE;

@@ -1,7 +1,7 @@
 // Message boxes: WinMessageBox shows the box through the display and runs the
 // nested loop, so the owner's messages go on, until the display answers.
 #include "platform/faults.h"
-#include "platform/window_internal.h"
+#include "platform/win/window_internal.h"
 
 using namespace win;
 

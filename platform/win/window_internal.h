@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "platform/api.h"
-#include "platform/controls.h"
+#include "platform/win/controls.h"
 #include "platform/display.h"
 #include "platform/handles.h"
-#include "platform/surface.h"
+#include "platform/gpi/surface.h"
 
 namespace win {
 

@@ -14,7 +14,7 @@
 #include "platform/api/gpi.h"
 #include "platform/api/win.h"
 #include "platform/faults.h"
-#include "platform/gpi_internal.h"
+#include "platform/gpi/gpi_internal.h"
 
 namespace gpi {
 

@@ -1,7 +1,7 @@
 // The control model of a dialog: one record per template item with what the
 // control shows (text, check, slider arm, scale texts, ticks), its radio
 // group, and the rules of automatic check boxes and radio buttons.
-#include "platform/controls.h"
+#include "platform/win/controls.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <unistd.h>
 
 #include "platform/api/dos.h"
-#include "platform/base_internal.h"
+#include "platform/dos/base_internal.h"
 #include "platform/faults.h"
 
 namespace {

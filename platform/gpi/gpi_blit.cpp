@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/api/gpi.h"
-#include "platform/gpi_internal.h"
+#include "platform/gpi/gpi_internal.h"
 
 using namespace gpi;
 

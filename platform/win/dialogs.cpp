@@ -6,7 +6,7 @@
 //
 // Sections: control windows | the modal dialog | item calls | display input
 #include "platform/faults.h"
-#include "platform/window_internal.h"
+#include "platform/win/window_internal.h"
 
 namespace win {
 

@@ -1,6 +1,6 @@
 // Strings: WinLoadString from a registered module's string table.
 #include "platform/faults.h"
-#include "platform/window_internal.h"
+#include "platform/win/window_internal.h"
 
 LONG WinLoadString(HAB, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer) {
     if (pchBuffer && cchMax > 0) pchBuffer[0] = '\0';

@@ -2,7 +2,7 @@
 // procedure, which answers MM_SETITEMATTR and MM_QUERYITEMATTR on it and tells
 // the display of every attribute it sets.
 #include "platform/faults.h"
-#include "platform/window_internal.h"
+#include "platform/win/window_internal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "platform/faults.h"
-#include "platform/window_internal.h"
+#include "platform/win/window_internal.h"
 
 using namespace win;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/faults.h"
-#include "platform/window_internal.h"
+#include "platform/win/window_internal.h"
 
 using namespace win;
 

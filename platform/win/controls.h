@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/api.h"
-#include "platform/resources.h"
+#include "platform/win/resources.h"
 
 // ---- Menus -----------------------------------------------------------------
 

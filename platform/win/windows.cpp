@@ -8,7 +8,7 @@
 #include <map>
 
 #include "platform/faults.h"
-#include "platform/window_internal.h"
+#include "platform/win/window_internal.h"
 
 namespace win {
 

@@ -18,7 +18,7 @@
 
 #include "platform/api/gpi.h"
 #include "platform/handles.h"
-#include "platform/surface.h"
+#include "platform/gpi/surface.h"
 
 namespace gpi {
 

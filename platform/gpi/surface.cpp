@@ -1,8 +1,8 @@
 // Surfaces: the pixel buffers windows show, and the presentation spaces the
 // window layer and tests get on them.
-#include "platform/surface.h"
+#include "platform/gpi/surface.h"
 
-#include "platform/gpi_internal.h"
+#include "platform/gpi/gpi_internal.h"
 
 void Surface::resize(int w, int h) {
     if (w < 0) w = 0;

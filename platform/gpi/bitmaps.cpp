@@ -11,9 +11,9 @@
 
 #include "platform/api/dos.h"
 #include "platform/api/gpi.h"
-#include "platform/bmp_decode.h"
+#include "platform/gpi/bmp_decode.h"
 #include "platform/faults.h"
-#include "platform/gpi_internal.h"
+#include "platform/gpi/gpi_internal.h"
 
 using namespace gpi;
 

@@ -1,6 +1,6 @@
 // Bitmap headers, colour tables and bits of every variant, decoded with every
 // read checked against the bytes the caller may read; see bmp_decode.h.
-#include "platform/bmp_decode.h"
+#include "platform/gpi/bmp_decode.h"
 
 #include <algorithm>
 #include <bit>

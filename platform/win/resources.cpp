@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/resources.h"
+#include "platform/win/resources.h"
 
 namespace {
 
