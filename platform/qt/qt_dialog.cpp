@@ -7,6 +7,17 @@
 // come back through control_changed; check boxes and radio buttons show the
 // model's check after every click, whatever Qt did to them on its own. The
 // window never closes itself: it goes when the program dismissed the dialog.
+// The slider control is a widget of its own (qt_slider.h); where the controls
+// go is worked out with qt_dialog_layout.h.
+//
+// Sections, in order:
+//   helpers                            indicator room, group box titles, alignment
+//   the dialog window                  made from the template; the model shown
+//   keys and the close button          Enter, Esc and the close button to the core
+//   building the controls              one widget per control, wired to the core
+//   the layout                         what the controls need, the scale that fits
+//   clicks, and what the window keeps  clicks to the core; the window's state
+//   what the display calls             making, changing and releasing a dialog
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColor>
@@ -16,7 +27,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,7 +35,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
-#include <QToolButton>
 
 #include <algorithm>
 #include <cstring>
@@ -33,182 +42,13 @@
 
 #include "platform/qt/qt_dialog_layout.h"
 #include "platform/qt/qt_internal.h"
+#include "platform/qt/qt_slider.h"
 
 namespace qtd {
 
+// ---- helpers ------------------------------------------------------------------------
+
 namespace {
-
-// A slider as the templates know it: a horizontal shaft with the arm, arrow
-// buttons at one end, and the primary scale above the shaft: ticks of the
-// lengths the program set and texts centred on their ticks.
-class SliderControl final : public QWidget {
-public:
-    SliderControl(const Control& c, QWidget* parent) : QWidget(parent) {
-        increments_ = std::max(1, c.increments);
-        slider_ = new QSlider(Qt::Horizontal, this);
-        slider_->setRange(0, increments_ - 1);
-        slider_->setSingleStep(1);
-        slider_->setPageStep(std::max(1, increments_ / 10));
-        slider_->setFocusPolicy(Qt::StrongFocus);
-        const bool buttons_right = (c.style & SLS_BUTTONSRIGHT) != 0;
-        const bool buttons = buttons_right || (c.style & SLS_BUTTONSLEFT) != 0;
-        if (buttons) {
-            buttons_left_ = !buttons_right;
-            down_ = new QToolButton(this);
-            up_ = new QToolButton(this);
-            down_->setArrowType(Qt::LeftArrow);
-            up_->setArrowType(Qt::RightArrow);
-            for (QToolButton* b : {down_, up_}) {
-                b->setAutoRepeat(true);
-                b->setFocusPolicy(Qt::NoFocus);
-            }
-            QObject::connect(down_, &QToolButton::clicked, slider_,
-                             [this] { slider_->triggerAction(QAbstractSlider::SliderSingleStepSub); });
-            QObject::connect(up_, &QToolButton::clicked, slider_,
-                             [this] { slider_->triggerAction(QAbstractSlider::SliderSingleStepAdd); });
-        }
-        bottom_ = (c.style & SLS_BOTTOM) != 0;
-        top_ = (c.style & SLS_TOP) != 0;
-        if (c.style & SLS_READONLY) {
-            slider_->setEnabled(false);
-            if (down_) down_->setEnabled(false);
-            if (up_) up_->setEnabled(false);
-        }
-        setFocusProxy(slider_);
-        show_model(c);
-    }
-
-    QSlider* slider() const { return slider_; }
-
-    // True when the scale changed (and with it, perhaps, what the control needs).
-    bool show_model(const Control& c) {
-        const bool changed = texts_ != c.scale_text || ticks_ != c.tick_size;
-        texts_ = c.scale_text;
-        ticks_ = c.tick_size;
-        const QSignalBlocker block(slider_);
-        slider_->setValue(std::clamp(c.arm, 0, increments_ - 1));
-        layout_parts();
-        update();
-        return changed;
-    }
-
-    QSize minimumSizeHint() const override {
-        const int shaft = shaft_height();
-        const int buttons = down_ ? 2 * shaft : 0;
-        return QSize(buttons + 40, scale_height() + shaft);
-    }
-    QSize sizeHint() const override { return minimumSizeHint(); }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { layout_parts(); }
-
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        const int shaft_top = slider_->geometry().top();
-        for (const auto& [tick, size] : ticks_) {
-            if (size <= 0) continue;
-            const int x = tick_x(tick);
-            p.drawLine(x, shaft_top - 1, x, shaft_top - size);
-        }
-        for (const ShownText& t : shown_texts()) p.drawText(t.rect, Qt::AlignCenter, t.text);
-    }
-
-public:
-    // The scale as drawn (for tests).
-    SliderScale scale() const {
-        SliderScale out;
-        for (const ShownText& t : shown_texts()) {
-            out.texts.push_back(t.text);
-            out.text_rects.push_back(t.rect);
-        }
-        for (const auto& [tick, size] : ticks_) {
-            if (size <= 0) continue;
-            out.ticks.push_back(tick);
-            out.tick_x.push_back(tick_x(tick));
-            out.tick_size.push_back(size);
-        }
-        out.text_count = static_cast<int>(texts_.size());
-        return out;
-    }
-
-private:
-    struct ShownText {
-        QString text;
-        QRect rect;
-    };
-    // The scale texts that are shown and where: each centred on its tick but
-    // kept inside the control, at least a space apart. When all of them would
-    // touch, every other one shows, or fewer; the ticks all stay.
-    std::vector<ShownText> shown_texts() const {
-        const QFontMetrics fm = fontMetrics();
-        const int text_bottom = slider_->geometry().top() - max_tick();
-        std::vector<QString> strings;
-        std::vector<ScaleText> spans;
-        for (const auto& [tick, text] : texts_) {
-            strings.push_back(from_text(text.c_str()));
-            spans.push_back(ScaleText{tick_x(tick), fm.horizontalAdvance(strings.back())});
-        }
-        const int gap = std::max(2, fm.horizontalAdvance(QLatin1Char(' ')));
-        std::vector<ShownText> out;
-        for (const int i : shown_scale_texts(spans, width(), gap)) {
-            out.push_back(ShownText{strings[i], QRect(scale_text_left(spans[i], width()), text_bottom - fm.height(),
-                                                      spans[i].width, fm.height())});
-        }
-        return out;
-    }
-
-    int shaft_height() const { return slider_->sizeHint().height(); }
-    int max_tick() const {
-        int m = 0;
-        for (const auto& [tick, size] : ticks_) m = std::max(m, std::min(size, 16));
-        return m;
-    }
-    int scale_height() const { return (texts_.empty() ? 0 : fontMetrics().height()) + max_tick() + 1; }
-
-    // The centre of the arm at increment tick, in this widget's coordinates.
-    int tick_x(int tick) const {
-        QStyleOptionSlider opt;
-        opt.initFrom(slider_);
-        opt.orientation = Qt::Horizontal;
-        opt.minimum = 0;
-        opt.maximum = increments_ - 1;
-        const int arm = slider_->style()->pixelMetric(QStyle::PM_SliderLength, &opt, slider_);
-        const int span = std::max(0, slider_->width() - arm);
-        return slider_->x() + arm / 2 + QStyle::sliderPositionFromValue(0, increments_ - 1, tick, span);
-    }
-
-    void layout_parts() {
-        const int shaft = std::min(shaft_height(), height());
-        const int scale = scale_height();
-        // The shaft sits at the bottom, at the top, or in the middle of what
-        // the scale leaves.
-        int y = scale + std::max(0, (height() - scale - shaft) / 2);
-        if (bottom_) y = height() - shaft;
-        if (top_) y = std::min(scale, std::max(0, height() - shaft));
-        int x = 0;
-        int w = width();
-        if (down_) {
-            const int b = shaft;
-            const int bx = buttons_left_ ? 0 : width() - 2 * b;
-            down_->setGeometry(bx, y, b, shaft);
-            up_->setGeometry(bx + b, y, b, shaft);
-            w -= 2 * b + 2;
-            if (buttons_left_) x = 2 * b + 2;
-        }
-        slider_->setGeometry(x, y, std::max(0, w), shaft);
-    }
-
-    QSlider* slider_ = nullptr;
-    QToolButton* down_ = nullptr;
-    QToolButton* up_ = nullptr;
-    bool buttons_left_ = true;
-    bool bottom_ = false;
-    bool top_ = false;
-    int increments_ = 1;
-    std::map<int, std::string> texts_;
-    std::map<int, int> ticks_;
-};
 
 // Room that an indicator (check box, radio button) and the gap after it take.
 int indicator_width(const QWidget* w, bool radio) {
@@ -260,6 +100,8 @@ Qt::Alignment text_alignment(ULONG style) {
 }
 
 }  // namespace
+
+// ---- the dialog window --------------------------------------------------------------
 
 class DialogWindow final : public QDialog {
 public:
@@ -378,6 +220,8 @@ public:
     void reject() override {}
 
 protected:
+    // ---- keys and the close button --------------------------------------------------
+
     void keyPressEvent(QKeyEvent* e) override {
         USHORT vk = 0;
         if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
@@ -411,6 +255,8 @@ protected:
     }
 
 private:
+    // ---- building the controls ------------------------------------------------------
+
     void build() {
         const auto& controls = model_->controls;
         widgets_.assign(controls.size(), nullptr);
@@ -587,6 +433,8 @@ private:
         return true;
     }
 
+    // ---- the layout -----------------------------------------------------------------
+
     // What a control needs and how it grows when the template gives less.
     struct Need {
         QSize minimum;
@@ -696,6 +544,8 @@ private:
         for (size_t i = 0; i < widgets_.size(); ++i)
             if (widgets_[i]) widgets_[i]->setGeometry(rect_at(i, needs[i], units_, inside.height()));
     }
+
+    // ---- clicks, and what the window keeps ------------------------------------------
 
     void clicked(int index) {
         if (syncing_ || released_) return;
