@@ -27,10 +27,8 @@ POINTL position(MPARAM mp1) {
 // The box's corners become the view, each expression evaluated left to right
 // in exactly this order, so the same box gives the same bounds bit for bit.
 void zoom_to(LONG xmin, LONG xmax, LONG ymin, LONG ymax) {
-    state.x_span = state.xr - state.xl;
-    state.y_span = state.yt - state.yb;
-    state.x_last = state.img_width - 1;
-    state.y_last = state.img_height - 1;
+    update_spans();
+    update_last_from_image();
     const double x_span = state.x_span, y_span = state.y_span;
     const double x_last = state.x_last, y_last = state.y_last;
     const double xl = state.xl, yt = state.yt;
@@ -38,8 +36,7 @@ void zoom_to(LONG xmin, LONG xmax, LONG ymin, LONG ymax) {
     state.xl = xmin * x_span / x_last + xl;
     state.yb = (ymin - y_last) / y_last * y_span + yt;
     state.yt = (ymax - y_last) / y_last * y_span + yt;
-    state.x_span = state.xr - state.xl;
-    state.y_span = state.yt - state.yb;
+    update_spans();
 }
 
 }  // namespace
@@ -110,11 +107,6 @@ MRESULT button2_down(MPARAM mp1) {
     state.formula = kFormulaClickedJulia;
     set_title(state.hwnd_frame, state.app_name, formula_info(kFormulaClickedJulia).name);
     move_check(IDM_JULIA, state.checked_fractal);   // formula 6 has no item: Julia's carries the mark
-    state.xl = -2.0;
-    state.xr = 2.0;
-    state.yb = -1.5;
-    state.yt = 1.5;
-    state.x_span = state.xr - state.xl;
-    state.y_span = state.yt - state.yb;
+    set_view(-2.0, 2.0, -1.5, 1.5);
     return MRFROMLONG(1);
 }

@@ -210,8 +210,7 @@ MRESULT params_group_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
         state.xr = read_real(hwnd, IDC_XR);
         state.yb = read_real(hwnd, IDC_YB);
         state.yt = read_real(hwnd, IDC_YT);
-        state.x_span = state.xr - state.xl;
-        state.y_span = state.yt - state.yb;
+        update_spans();
         state.realdx = read_real(hwnd, IDC_REALDX);
         state.imagdy = read_real(hwnd, IDC_IMAGDY);
         state.maxiter = read_integer(hwnd, IDC_MAXITER);

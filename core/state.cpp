@@ -10,13 +10,15 @@ ProgramState state;
 
 namespace {
 
-void set_default_view() {
-    state.xl = -2.5;
-    state.xr = 1.5;
-    state.yb = -1.5;
-    state.yt = 1.5;
-    state.x_span = state.xr - state.xl;
+void set_view_bounds(double xl, double xr, double yb, double yt) {
+    state.xl = xl;
+    state.xr = xr;
+    state.yb = yb;
+    state.yt = yt;
 }
+
+// The view start-up and Reset give.
+void set_default_bounds() { set_view_bounds(-2.5, 1.5, -1.5, 1.5); }
 
 }  // namespace
 
@@ -24,7 +26,8 @@ void init_state() {
     // Integer division first, then to double: 256 colours give 307.0, 16 give 19.0.
     state.ceiling = static_cast<double>(state.ncolors / 5 + state.ncolors);
     state.row = 0;
-    set_default_view();  // y_span stays as it is: the renderer's first row sets it
+    set_default_bounds();
+    update_x_span();  // y_span stays as it is: the renderer's first row sets it
     state.formula = 1;
     std::strcpy(state.fractal_name, "Mandelbrot");
     state.checked_fractal = kInitialCheckedFractal;
@@ -44,8 +47,8 @@ void init_state() {
 
 void reset_state() {
     state.row = 0;
-    set_default_view();
-    state.y_span = state.yt - state.yb;
+    set_default_bounds();
+    update_spans();
     state.orbits = 0;
     state.realdx = 0.0;
     state.imagdy = 0.0;
@@ -63,6 +66,25 @@ void update_rotation() {
     state.cos_beta = std::cos(state.beta * d);
     state.sin_phi = std::sin(state.phi * d);
     state.cos_phi = std::cos(state.phi * d);
+}
+
+void update_x_span() {
+    state.x_span = state.xr - state.xl;
+}
+
+void update_spans() {
+    update_x_span();
+    state.y_span = state.yt - state.yb;
+}
+
+void set_view(double xl, double xr, double yb, double yt) {
+    set_view_bounds(xl, xr, yb, yt);
+    update_spans();
+}
+
+void update_last_from_image() {
+    state.x_last = state.img_width - 1;
+    state.y_last = state.img_height - 1;
 }
 
 void reload_state() {

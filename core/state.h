@@ -172,6 +172,17 @@ void init_state();
 void reset_state();
 // Recomputes the rotation table from alpha, beta, phi and deg2rad.
 void update_rotation();
+
+// The view's arithmetic, written once: each helper writes its fields in the
+// order named, every one a single store, from the fields as they stand then.
+// x_span = xr - xl.
+void update_x_span();
+// x_span = xr - xl, then y_span = yt - yb.
+void update_spans();
+// The bounds xl, xr, yb, yt, then the spans as update_spans writes them.
+void set_view(double xl, double xr, double yb, double yt);
+// x_last = img_width - 1, then y_last = img_height - 1, as doubles.
+void update_last_from_image();
 // Returns every field to its load value (for tests that need a fresh record).
 void reload_state();
 

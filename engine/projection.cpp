@@ -157,7 +157,7 @@ void setup_box() {
 }
 
 void setup_sphere() {
-    state.x_span = state.xr - state.xl;
+    update_x_span();
     double radius = state.x_span / (2 * state.pi);
     if (state.hemisphere) {
         radius = radius * 2;

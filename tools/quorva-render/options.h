@@ -34,8 +34,9 @@ struct RenderOptions {
 
 enum class ParseResult { run, help, error };
 
-// Reads argv into `options`. On error, `message` is one line (no newline)
-// naming the option and the form it expects.
+// Reads argv into `options`. On error, `message` is one line (no newline,
+// unless the value it quotes holds one) naming the option and the form it
+// expects.
 ParseResult parse_render_options(int argc, char** argv, RenderOptions& options,
                                  std::string& message);
 
