@@ -13,36 +13,25 @@
 #include "colour/palette_lock.h"
 #include "core/state.h"
 #include "files/bmp_file.h"
+#include "files/bmp_read.h"
+#include "platform/little_endian.h"
 #include "resources/ids.h"
 
 namespace {
 
 constexpr char kInitialPattern[] = "*.BMP";
-constexpr ULONG kFileHeaderBytes = kBmpHeadersBytes - kBmpInfoHeaderBytes;   // 14
-constexpr ULONG kMemoryFlags = PAG_COMMIT | PAG_READ | PAG_WRITE;
-
-ULONG le32(const void* p) {
-    const auto* b = static_cast<const BYTE*>(p);
-    return static_cast<ULONG>(b[0]) | static_cast<ULONG>(b[1]) << 8 | static_cast<ULONG>(b[2]) << 16 |
-           static_cast<ULONG>(b[3]) << 24;
-}
 
 // A zero-filled block of cb bytes, or null.
-void* allocate(ULONG cb) {
+BYTE* allocate(ULONG cb) {
     PVOID block = nullptr;
-    return DosAllocMem(&block, cb, kMemoryFlags) == NO_ERROR ? block : nullptr;
+    return DosAllocMem(&block, cb, PAG_COMMIT | PAG_READ | PAG_WRITE) == NO_ERROR ? static_cast<BYTE*>(block)
+                                                                                   : nullptr;
 }
 
 void release(void* block) {
     if (block != nullptr) {
         DosFreeMem(block);
     }
-}
-
-// One write that must move every byte it is given.
-bool write_whole(HFILE file, const void* data, ULONG size) {
-    ULONG moved = 0;
-    return DosWrite(file, data, size, &moved) == NO_ERROR && moved == size;
 }
 
 // The view fields, taken and put back as one.
@@ -117,36 +106,24 @@ std::int32_t save_bmp() {
         return 1;
     }
     // The information block: the 64-byte header and the colour table behind it.
-    const auto info_bytes = static_cast<ULONG>(headers.size() - kFileHeaderBytes);
+    const auto info_bytes = static_cast<ULONG>(headers.size() - kBmpFileHeaderBytes);
     const auto pixel_bytes = static_cast<ULONG>(image_size);
-    void* info = allocate(info_bytes);
-    void* pixels = allocate(pixel_bytes);
+    BYTE* info = allocate(info_bytes);
+    BYTE* pixels = allocate(pixel_bytes);
     bool ok = info != nullptr && pixels != nullptr;
     if (ok) {
-        std::memcpy(info, headers.data() + kFileHeaderBytes, info_bytes);
+        std::memcpy(info, headers.data() + kBmpFileHeaderBytes, info_bytes);
         // Every scan line of a bitmap of exactly the image's size, or nothing.
-        ok = GpiQueryBitmapBits(state.hps_mem, 0, height, static_cast<PBYTE>(pixels),
-                                static_cast<PBITMAPINFO2>(info)) == height &&
-             le32(static_cast<BYTE*>(info) + 4) == static_cast<ULONG>(width) &&
-             le32(static_cast<BYTE*>(info) + 8) == static_cast<ULONG>(height);
+        ok = GpiQueryBitmapBits(state.hps_mem, 0, height, pixels, reinterpret_cast<PBITMAPINFO2>(info)) ==
+                 height &&
+             le32(info + 4) == static_cast<ULONG>(width) && le32(info + 8) == static_cast<ULONG>(height);
     }
-    HFILE file = 0;
-    ULONG action = 0;
     if (ok) {
-        ok = DosOpen(name, &file, &action, static_cast<ULONG>(headers.size()) + pixel_bytes, FILE_ARCHIVED,
-                     OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS,
-                     OPEN_FLAGS_NOINHERIT | OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE,
-                     nullptr) == NO_ERROR;
-        if (ok) {
-            // From here on the file is ours: a failure removes it, so no
-            // file shorter than its header says is left behind.
-            ok = write_whole(file, headers.data(), kFileHeaderBytes) && write_whole(file, info, info_bytes) &&
-                 write_whole(file, pixels, pixel_bytes);
-            ok = DosClose(file) == NO_ERROR && ok;
-            if (!ok) {
-                DosDelete(name);
-            }
-        }
+        // The file header, the information block, the pixels: three writes
+        // into a file that must be new.
+        const FilePiece pieces[] = {
+            {headers.data(), kBmpFileHeaderBytes}, {info, info_bytes}, {pixels, pixel_bytes}};
+        ok = write_new_file(name, pieces) == 0;
     }
     release(info);
     release(pixels);
@@ -158,17 +135,8 @@ std::int32_t load_bmp_for_view() {
     if (ask_bmp_file_name(FDS_OPEN_DIALOG, name) != 0) {
         return 1;
     }
-    // Read only, letting others read too: a read-only file views, and one
-    // that another program is writing does not.
-    HFILE file = 0;
-    ULONG action = 0;
-    if (DosOpen(name, &file, &action, 0, FILE_ARCHIVED, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                OPEN_FLAGS_NOINHERIT | OPEN_SHARE_DENYWRITE | OPEN_ACCESS_READONLY, nullptr) != NO_ERROR) {
-        return 1;
-    }
     ViewedFile viewed;
-    BYTE* const block = read_viewed_file(file, viewed);
-    DosClose(file);
+    BYTE* const block = read_viewed_file(name, viewed);
     if (block == nullptr) {
         return 1;
     }

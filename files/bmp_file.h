@@ -1,5 +1,5 @@
-// The BMP file the program writes, laid out in memory, and a writer that puts
-// such bytes into a new file.
+// The BMP file the program writes, laid out in memory; new_file.h puts such
+// bytes into a new file.
 //
 // The layout: a 14-byte file header, the 64-byte information header of the
 // 2.0 bitmap format, a colour table of 4 bytes (blue, green, red, 0) per
@@ -13,9 +13,16 @@
 #include <span>
 #include <vector>
 
+#include "files/new_file.h"
+
 // Combined size of the two headers, and of the information header alone.
 constexpr std::uint32_t kBmpHeadersBytes = 78;
 constexpr std::uint32_t kBmpInfoHeaderBytes = 64;
+
+// The file header of every BMP file: 14 bytes, the information header right
+// behind it; the pixel data's offset from the start of the file stored at 10.
+constexpr std::uint32_t kBmpFileHeaderBytes = kBmpHeadersBytes - kBmpInfoHeaderBytes;
+constexpr std::uint32_t kBmpPixelOffsetAt = 10;
 
 // 78 + 4 x ncolors + image_size.
 std::uint64_t bmp_file_bytes(std::int32_t ncolors, std::int32_t image_size);
@@ -38,21 +45,3 @@ std::vector<std::uint8_t> build_bmp_file(const std::uint8_t* pixels, std::int32_
                                          std::int32_t height, std::int32_t image_size,
                                          std::span<const std::uint32_t> palette,
                                          std::int32_t ncolors);
-
-// One stretch of bytes of a file to write.
-struct FilePiece {
-    const std::uint8_t* data;
-    std::size_t size;
-};
-
-// Writes the pieces, in order, into a file that this call creates: never over
-// a file that exists (of any kind, a dangling link included). Returns 0 when
-// every byte was written and the file closed; 1 otherwise, with the reason as
-// an errno value in *error when error is not null (a write that moved fewer
-// bytes than asked fails too, with the reason the rest of it gives, or EIO).
-// A file it created but could not finish is removed, so a failure leaves
-// nothing behind.
-std::int32_t write_new_file(const char* path, std::span<const FilePiece> pieces,
-                            int* error = nullptr);
-std::int32_t write_new_file(const char* path, const std::vector<std::uint8_t>& bytes,
-                            int* error = nullptr);

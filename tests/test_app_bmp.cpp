@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/bmp_commands.h"
+#include "platform/little_endian.h"
 #include "test_app_fixture.h"
 
 namespace {
@@ -31,18 +32,10 @@ constexpr char kNoOpen[] = "Couldn't open file.";
 constexpr char kNoCreate[] = "Couldn't create file (duplicate perhaps).";
 constexpr char kPython[] = "/usr/bin/python3";
 
-std::uint32_t get16(const Bytes& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
-std::uint32_t get32(const Bytes& b, std::size_t at) {
-    return get16(b, at) | get16(b, at + 2) << 16;
-}
-void put16(Bytes& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    put16(b, at, v);
-    put16(b, at + 2, v >> 16);
-}
+std::uint32_t get16(const Bytes& b, std::size_t at) { return le16(b.data() + at); }
+std::uint32_t get32(const Bytes& b, std::size_t at) { return le32(b.data() + at); }
+void put16(Bytes& b, std::size_t at, std::uint32_t v) { put_le16(b.data() + at, v); }
+void put32(Bytes& b, std::size_t at, std::uint32_t v) { put_le32(b.data() + at, v); }
 
 // The picture of the crafted files: 8-bit pels whose palette colours all differ.
 std::uint32_t crafted_colour(int index) {

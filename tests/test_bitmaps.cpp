@@ -15,23 +15,22 @@
 
 #include "platform/api.h"
 #include "platform/gpi/surface.h"
+#include "platform/little_endian.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Appends v, low byte first.
 void put16(Bytes& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    b.resize(b.size() + 2);
+    put_le16(b.data() + b.size() - 2, v);
 }
 void put32(Bytes& b, std::uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
+    b.resize(b.size() + 4);
+    put_le32(b.data() + b.size() - 4, v);
 }
-void set32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t get32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24; }
+void set32(Bytes& b, std::size_t at, std::uint32_t v) { put_le32(b.data() + at, v); }
 
 constexpr int W = 4, H = 3;
 
@@ -164,7 +163,7 @@ Viewed view(const Bytes& file, LONG scans = H, bool in_block = true) {
     std::memcpy(block, file.data(), file.size());
     auto* header = reinterpret_cast<PBITMAPINFOHEADER2>(block + 14);
     // The offset is the file's: it may point anywhere, as the viewer's does.
-    auto* bits = reinterpret_cast<PBYTE>(reinterpret_cast<std::uintptr_t>(block) + get32(block + 10));
+    auto* bits = reinterpret_cast<PBYTE>(reinterpret_cast<std::uintptr_t>(block) + le32(block + 10));
 
     char display[] = "Display";
     PSZ data[4] = {display, nullptr, nullptr, nullptr};
@@ -184,7 +183,7 @@ Viewed view(const Bytes& file, LONG scans = H, bool in_block = true) {
         v.height = static_cast<int>(query.cy);
         std::vector<std::uint8_t> out(static_cast<std::size_t>(v.width) * v.height * 4);
         EXPECT_EQ(GpiQueryBitmapBits(hps, 0, v.height, out.data(), reinterpret_cast<PBITMAPINFO2>(&query)), v.height);
-        for (std::size_t i = 0; i + 3 < out.size(); i += 4) v.pels.push_back(out[i] | out[i + 1] << 8 | out[i + 2] << 16);
+        for (std::size_t i = 0; i + 3 < out.size(); i += 4) v.pels.push_back(le24(out.data() + i));
     }
     GpiDestroyPS(hps);
     DevCloseDC(hdc);
@@ -309,7 +308,7 @@ TEST(BitmapVariants, ViewedBitsStretchOntoAWindow) {
     auto* header = reinterpret_cast<PBITMAPINFOHEADER2>(block + 14);
     HBITMAP hbm = GpiCreateBitmap(hps, header, 0, nullptr, nullptr);
     GpiSetBitmap(hps, hbm);
-    GpiSetBitmapBits(hps, 0, H, block + get32(block + 10), reinterpret_cast<PBITMAPINFO2>(header));
+    GpiSetBitmapBits(hps, 0, H, block + le32(block + 10), reinterpret_cast<PBITMAPINFO2>(header));
     std::shared_ptr<WindowGraphics> graphics;
     HPS win = gpi_create_surface_ps(2 * W, 2 * H, &graphics);
     POINTL pts[4] = {{0, 0}, {2 * W - 1, 2 * H - 1}, {0, 0}, {W - 1, H - 1}};
@@ -446,7 +445,7 @@ TEST(BitmapBits, InitialBitsAndFormatChanges) {
     HDC hdc = DevOpenDC(0, OD_MEMORY, "*", 4, nullptr, 0);
     HPS hps = GpiCreatePS(0, hdc, nullptr, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
     auto info8 = reinterpret_cast<PBITMAPINFO2>(const_cast<std::uint8_t*>(f8.data() + 14));
-    HBITMAP hbm = GpiCreateBitmap(hps, info8, CBM_INIT, const_cast<std::uint8_t*>(f8.data() + get32(f8.data() + 10)), info8);
+    HBITMAP hbm = GpiCreateBitmap(hps, info8, CBM_INIT, const_cast<std::uint8_t*>(f8.data() + le32(f8.data() + 10)), info8);
     ASSERT_NE(hbm, 0u);
     GpiSetBitmap(hps, hbm);
     POINTL p{2, 1};

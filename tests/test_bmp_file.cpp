@@ -1,5 +1,5 @@
-// The saved picture's file layout, and the writer that must never overwrite a
-// file nor leave a partial one behind.
+// The saved picture's file layout, the viewer's reading of such a file, and
+// the writer that must never overwrite a file nor leave a partial one behind.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,17 +20,16 @@
 
 #include "core/state.h"
 #include "files/bmp_file.h"
+#include "files/bmp_read.h"
+#include "platform/faults.h"
+#include "platform/little_endian.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::uint32_t u32(const std::vector<std::uint8_t>& f, std::size_t at) {
-    return f[at] | f[at + 1] << 8 | f[at + 2] << 16 | static_cast<std::uint32_t>(f[at + 3]) << 24;
-}
-std::uint32_t u16(const std::vector<std::uint8_t>& f, std::size_t at) {
-    return f[at] | f[at + 1] << 8;
-}
+std::uint32_t u32(const std::vector<std::uint8_t>& f, std::size_t at) { return le32(f.data() + at); }
+std::uint32_t u16(const std::vector<std::uint8_t>& f, std::size_t at) { return le16(f.data() + at); }
 
 struct Palette {
     std::array<std::uint32_t, 256> entries{};
@@ -40,11 +39,12 @@ TEST(BmpLayout, HeadersSizesAndPixelPlacement) {
     struct Case {
         std::int32_t width, height, ncolors;
         std::size_t file_size, offset, zero_tail;
+        ULONG extent;   // how far the viewer reads it: to the end of the rows, the head at least
     };
     const Case cases[] = {
-        {640, 480, 256, 323662, 1102, 15360},
-        {64, 48, 16, 78 + 64 + 4608, 142, 4608 - 3072},
-        {8, 8, 1, 78 + 4 + 8 * 32, 82, 256 - 64},
+        {640, 480, 256, 323662, 1102, 15360, 1102 + 640 * 480},
+        {64, 48, 16, 78 + 64 + 4608, 142, 4608 - 3072, 142 + 64 * 48},
+        {8, 8, 1, 78 + 4 + 8 * 32, 82, 256 - 64, 78 + 4 + 8 * 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -72,6 +72,23 @@ TEST(BmpLayout, HeadersSizesAndPixelPlacement) {
         for (std::int32_t i = 0; i < c.width * c.height; ++i)
             ASSERT_EQ(f[c.offset + i], image[i]) << "pixel " << i;
         for (std::size_t at = f.size() - c.zero_tail; at < f.size(); ++at) ASSERT_EQ(f[at], 0) << at;
+
+        // The viewer finds the same parts in it, and reads none of the zero tail.
+        std::vector<std::uint8_t> copy = f;
+        const auto file_size = static_cast<ULONG>(copy.size());
+        const BmpStatedFields stated = bmp_stated_fields(copy.data(), file_size);
+        EXPECT_EQ(stated.bits_offset, c.offset);
+        EXPECT_EQ(stated.width, static_cast<ULONG>(c.width));
+        EXPECT_EQ(stated.height, static_cast<ULONG>(c.height));
+        ViewedFile viewed;
+        ASSERT_TRUE(describe_bmp_file(copy.data(), file_size, viewed));
+        EXPECT_EQ(viewed.header, copy.data() + kBmpFileHeaderBytes);
+        EXPECT_EQ(viewed.bits, copy.data() + c.offset);
+        EXPECT_EQ(viewed.cx, c.width);
+        EXPECT_EQ(viewed.cy, c.height);
+        EXPECT_EQ(viewed.scans, c.height);
+        EXPECT_FALSE(viewed.compressed);
+        EXPECT_EQ(bmp_view_extent(copy.data(), std::min(file_size, kBmpHeadBytes), file_size), c.extent);
     }
 }
 
@@ -146,6 +163,29 @@ TEST_F(NewFile, AnExistingNameFailsAndKeepsItsFile) {
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "precious");
     EXPECT_FALSE(fs::exists(dir / "nowhere"));  // the link was not followed
     EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+// A write or the close that fails, or another opener that takes the new file
+// before the writer could lock it: the writer gives the reason and leaves no
+// file.
+TEST_F(NewFile, AFailureAfterCreatingTheFileRemovesIt) {
+    struct Case {
+        const char* service;
+        int error;
+    };
+    const Case cases[] = {{"DosWrite", EIO}, {"DosClose", EIO}, {"DosOpen lock", EBUSY}};
+    const fs::path p = dir / "failed.bmp";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.service);
+        platform_fail_next(c.service);
+        int err = 0;
+        EXPECT_EQ(write_new_file(p.c_str(), bytes, &err), 1);
+        platform_clear_faults();
+        EXPECT_EQ(err, c.error);
+        EXPECT_FALSE(fs::exists(p));
+    }
+    EXPECT_EQ(write_new_file(p.c_str(), bytes), 0) << "the name is free again";
+    EXPECT_EQ(read(p), bytes);
 }
 
 // A file size limit makes the write move fewer bytes than asked: the writer

@@ -33,7 +33,7 @@ constexpr APIRET ERROR_INVALID_SCOPE = 308;
 constexpr APIRET ERROR_SEM_NOT_FOUND = 187;
 constexpr APIRET ERROR_TOO_MANY_SEM_REQUESTS = 291;
 constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
-constexpr APIRET ERROR_FILE_TOO_LARGE = 223;  // ours: a size that a ULONG cannot hold
+constexpr APIRET ERROR_FILE_TOO_LARGE = 223;  // ours: a size that a ULONG cannot hold, or the file may not reach
 
 // ---- Threads ----------------------------------------------------------------
 using PFNTHREAD = void (*)(ULONG ulThreadArg);

@@ -95,8 +95,8 @@ APIRET transfer_error(int err, APIRET otherwise) {
     switch (err) {
     case EBADF: return ERROR_ACCESS_DENIED;  // the handle was not opened for this
     case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return ERROR_DISK_FULL;
+    case EDQUOT: return ERROR_DISK_FULL;
+    case EFBIG: return ERROR_FILE_TOO_LARGE;  // the file may not grow that far
     default: return otherwise;
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/gpi/bmp_decode.h"
 #include "platform/faults.h"
 #include "platform/gpi/gpi_internal.h"
+#include "platform/little_endian.h"
 
 using namespace gpi;
 
@@ -34,18 +35,6 @@ Extent extent_of(const void* p) {
         e.in_block = true;
     }
     return e;
-}
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
 }
 
 // The bitmap selected into a memory space, or null.
@@ -167,17 +156,17 @@ LONG GpiQueryBitmapBits(HPS hps, LONG lScanStart, LONG lScans, PBYTE pbBuffer, P
     if (cbfix < 12 || cbfix > info_extent.avail) return 0;
     const bool short_form = cbfix == 12;
     if (!short_form && cbfix < 16) return 0;
-    const std::uint32_t planes = info[short_form ? 8 : 12] | info[short_form ? 9 : 13] << 8;
-    const std::uint32_t bit_count = info[short_form ? 10 : 14] | info[short_form ? 11 : 15] << 8;
+    const std::uint32_t planes = le16(info + (short_form ? 8 : 12));
+    const std::uint32_t bit_count = le16(info + (short_form ? 10 : 14));
     if (planes != 1 || (bit_count != 8 && bit_count != 24 && bit_count != 32)) return 0;
 
     std::lock_guard<std::mutex> g(bm->lock);
     if (short_form) {
-        put16(info + 4, static_cast<std::uint32_t>(bm->width));
-        put16(info + 6, static_cast<std::uint32_t>(bm->height));
+        put_le16(info + 4, static_cast<std::uint32_t>(bm->width));
+        put_le16(info + 6, static_cast<std::uint32_t>(bm->height));
     } else {
-        put32(info + 4, static_cast<std::uint32_t>(bm->width));
-        put32(info + 8, static_cast<std::uint32_t>(bm->height));
+        put_le32(info + 4, static_cast<std::uint32_t>(bm->width));
+        put_le32(info + 8, static_cast<std::uint32_t>(bm->height));
     }
     if (!pbBuffer || lScanStart < 0 || lScans <= 0 || lScanStart >= bm->height) return 0;
 
@@ -196,7 +185,7 @@ LONG GpiQueryBitmapBits(HPS hps, LONG lScanStart, LONG lScans, PBYTE pbBuffer, P
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::size_t at = cbfix + i * entry;
             if (at + 3 > info_extent.avail) break;
-            table[i] = static_cast<std::uint32_t>(info[at + 2]) << 16 | info[at + 1] << 8 | info[at];
+            table[i] = le24(info + at);
         }
     }
     for (LONG r = 0; r < rows; ++r) {

@@ -7,14 +7,11 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/little_endian.h"
+
 namespace bmp {
 
 namespace {
-
-std::uint32_t le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-std::uint32_t le32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 constexpr std::uint32_t windows_sizes[] = {40, 52, 56, 108, 124};
 
@@ -113,10 +110,7 @@ long decode_uncompressed(const Format& f, const std::uint8_t* bits, std::size_t 
             }
             break;
         case 24:
-            for (std::int64_t x = 0; x < n; ++x) {
-                const std::uint8_t* p = src + 3 * x;
-                row.colour(x, static_cast<std::uint32_t>(p[2]) << 16 | p[1] << 8 | p[0]);
-            }
+            for (std::int64_t x = 0; x < n; ++x) row.colour(x, le24(src + 3 * x));
             break;
         case 32:
             for (std::int64_t x = 0; x < n; ++x) {
@@ -274,8 +268,7 @@ void read_palette(const std::uint8_t* p, std::size_t avail, const Format& f, std
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint64_t at = f.colour_offset + static_cast<std::uint64_t>(i) * f.colour_entry;
         if (at + 3 > avail) break;
-        const std::uint8_t* e = p + at;
-        palette[i] = static_cast<std::uint32_t>(e[2]) << 16 | e[1] << 8 | e[0];
+        palette[i] = le24(p + at);
     }
 }
 

@@ -1,26 +1,23 @@
-// Fuzzing the bitmap calls the way the viewer drives them: the whole input
-// is a file read into a DosAllocMem block, its information header at +14 and
-// its bits at the offset stored at bytes 10-13; the bitmap is made from the
-// header, given the bits with the header's height as the scan count, and
-// stretched from (0, 0)-(cx - 1, cy - 1) onto a small window surface.
+// Fuzzing the bitmap calls with whatever a file's headers state, unchecked:
+// the whole input is a file read into a DosAllocMem block, its information
+// header at +14 and its bits at the offset stored at bytes 10-13; the bitmap
+// is made from the header, given the bits with the stored height as the scan
+// count, and stretched from (0, 0)-(cx - 1, cy - 1), the low 16 bits of the
+// stored sizes, onto a small window surface.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "files/bmp_file.h"
+#include "files/bmp_read.h"
 #include "platform/api.h"
 #include "platform/gpi/surface.h"
-
-namespace {
-
-std::uint32_t get32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24; }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The header must start inside the block: a pointer outside every block
     // is a caller's own record, which the bitmap calls trust.
-    if (size <= 14 || size > (1u << 24)) return 0;
+    if (size <= kBmpFileHeaderBytes || size > (1u << 24)) return 0;
     static std::shared_ptr<WindowGraphics> graphics;
     static const HPS window = gpi_create_surface_ps(32, 24, &graphics);
 
@@ -28,13 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (DosAllocMem(&p, static_cast<ULONG>(size), PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) return 0;
     std::memcpy(p, data, size);
     auto* block = static_cast<std::uint8_t*>(p);
-    auto field = [&](std::size_t at) { return at + 4 <= size ? get32(block + at) : 0u; };
-    auto* header = block + 14;
+    const BmpStatedFields stated = bmp_stated_fields(block, static_cast<ULONG>(size));
+    auto* header = block + kBmpFileHeaderBytes;
     // The offset may point anywhere, as a file's does.
-    auto* bits = reinterpret_cast<PBYTE>(reinterpret_cast<std::uintptr_t>(block) + field(10));
-    const LONG cx = static_cast<std::int16_t>(field(18) & 0xFFFF);
-    const LONG cy = static_cast<std::int16_t>(field(22) & 0xFFFF);
-    const LONG scans = static_cast<LONG>(field(22));
+    auto* bits = reinterpret_cast<PBYTE>(reinterpret_cast<std::uintptr_t>(block) + stated.bits_offset);
+    const LONG cx = bmp_low_16(static_cast<LONG>(stated.width));
+    const LONG cy = bmp_low_16(static_cast<LONG>(stated.height));
+    const LONG scans = static_cast<LONG>(stated.height);
 
     HDC hdc = DevOpenDC(0, OD_MEMORY, "*", 4, nullptr, 0);
     SIZEL sizel{0, 0};

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/bmp_view.h"
+#include "files/bmp_file.h"
+#include "files/bmp_read.h"
 #include "platform/api.h"
 #include "platform/gpi/surface.h"
 
@@ -33,14 +35,16 @@ BYTE* block_of(const std::uint8_t* data, ULONG size) {
 }
 
 // The window's pixels once the file in block (size bytes) is viewed; empty
-// when the check refuses it or no bitmap is made.
-std::vector<std::uint32_t> shown(const Window& window, BYTE* block, ULONG size, BITMAPHEADERINFO* info) {
+// when the check refuses it or no bitmap is made. *compressed, when asked
+// for, tells whether the check found run-length bits.
+std::vector<std::uint32_t> shown(const Window& window, BYTE* block, ULONG size, bool* compressed = nullptr) {
     ViewedFile file;
     if (!describe_bmp_file(block, size, file)) return {};
     // What the check passes lies inside the file.
-    if (file.header != block + 14 || file.bits < block || file.bits >= block + size || file.scans <= 0)
+    if (file.header != block + kBmpFileHeaderBytes || file.bits < block || file.bits >= block + size ||
+        file.scans <= 0)
         __builtin_trap();
-    if (!GpiQueryBitmapHeader(file.header, size - 14, info)) __builtin_trap();
+    if (compressed) *compressed = file.compressed;
     std::vector<std::uint32_t> pixels;
     ViewedBitmap objects;
     if (make_viewed_bitmap(0, file, objects)) {
@@ -73,12 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         BYTE* part = block_of(data, extent);
         if (part != nullptr) {
             if (!describe_bmp_file(part, extent, ignored)) __builtin_trap();
-            BITMAPHEADERINFO info;
-            const std::vector<std::uint32_t> from_part = shown(window, part, extent, &info);
-            if (!info.fCompressed) {
-                BITMAPHEADERINFO whole_info;
-                if (from_part != shown(window, whole, file_size, &whole_info)) __builtin_trap();
-            }
+            bool compressed = true;
+            const std::vector<std::uint32_t> from_part = shown(window, part, extent, &compressed);
+            if (!compressed && from_part != shown(window, whole, file_size)) __builtin_trap();
             DosFreeMem(part);
         }
     }
