@@ -84,6 +84,9 @@ MRESULT destroy_client() {
     if (state.tid_draw == 0) {
         return 0;   // never created
     }
+    // The row in progress ends soon, whatever its points, and the threads
+    // that compute it get a core even while other programs keep every one busy.
+    stop_drawing();
     // A drawing thread that still waits at its gate (no sizing ever came)
     // could not see the stop message: let it through.
     open_gates();

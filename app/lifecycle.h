@@ -12,5 +12,6 @@ MRESULT create_client(HWND client);
 // null afterwards, so a paint or a resize that still comes uses none of them.
 MRESULT close_client(HWND client);
 // WM_DESTROY: stops the drawing thread and waits until it has ended, which
-// takes at most the rest of the row it is in.
+// takes at most 65,536 iterations of the points it and the row pool are
+// computing: the row in progress is given up (stop_drawing).
 MRESULT destroy_client();

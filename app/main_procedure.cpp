@@ -62,6 +62,7 @@ bool create_threads() {
         {state.tid_sleeper, sleeper_thread},
         {state.tid_colorer, colorer_thread},
     };
+    prepare_drawing_stop();
     for (const Worker& w : workers) {
         TID tid = 0;
         if (DosCreateThread(&tid, w.entry, 0, CREATE_READY, kThreadStack) != NO_ERROR) {

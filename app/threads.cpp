@@ -1,6 +1,7 @@
 // The worker threads that start-up creates besides the colorer: the drawing
 // thread, which renders the picture, and the sleeper, which asks for a repaint
-// every three seconds; and the start gates they pass.
+// every three seconds; the start gates they pass; and the drawing thread's
+// stop.
 #include "app/threads.h"
 
 #include "core/state.h"
@@ -35,8 +36,17 @@ void open_gates() {
     open_gate(state.sem_colorer);
 }
 
+void prepare_drawing_stop() { render_resume(); }
+
+void stop_drawing() {
+    render_stop();
+    // The thread raises itself should it take its idle class after this.
+    if (state.tid_draw != 0) DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, state.tid_draw);
+}
+
 void drawing_thread(ULONG) {
     DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
+    if (render_stopping()) DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
     const HAB hab = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(hab, 0);
     state.draw_hmq = hmq;   // from here on the destroy handling can post the stop

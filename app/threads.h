@@ -1,5 +1,6 @@
-// The drawing thread and the sleeper thread, and the gates that hold the
-// worker threads back until the first sizing has made the image.
+// The drawing thread and the sleeper thread, the gates that hold the worker
+// threads back until the first sizing has made the image, and the drawing
+// thread's stop.
 #pragma once
 
 #include "platform/api.h"
@@ -8,8 +9,16 @@
 constexpr ULONG kStopDrawing = 4097;
 
 // Drawing thread entry: at idle priority, renders row after row until its
-// queue delivers kStopDrawing, which it sees only between rows.
+// queue delivers kStopDrawing, which it looks at between rows.
 void drawing_thread(ULONG);
+// Before the drawing thread is made: no stop left over from an earlier one.
+void prepare_drawing_stop();
+// The stop of the drawing thread, from the thread that closes the window:
+// the row in progress ends within a bounded number of iterations, unstored
+// (render_stop), and the drawing thread and the row pool's workers leave the
+// idle class, so that they end promptly however busy the machine is. The
+// stop message still has to be posted; the thread ends when it sees it.
+void stop_drawing();
 // Sleeper thread entry: every 3000 ms invalidates the client window. Never ends.
 void sleeper_thread(ULONG);
 

@@ -1,6 +1,7 @@
 // The escape-time engine's shared iteration: the limit, the escape test, the
 // Newton convergence test, the periodicity test, potential mode and the orbit
-// drawing, around the set-up and step of the point's formula.
+// drawing, around the set-up and step of the point's formula; and the two
+// early ends, for points that can never escape and for the stop.
 //
 // The loop is compiled once per formula (a template over its set-up/step
 // pair), so the formula is chosen once per point and the step inlines. This
@@ -45,6 +46,24 @@ void draw_orbit_point(EngineRegisters& e) {
 // that a point does not pay for making it.
 thread_local engine_loop::EscapeTest escape_test;
 
+// The end of a point whose z is (NaN, NaN) (engine_loop::nan_for_good):
+// what the loop would come to at maxiter, at once. iter as the loop leaves
+// it, the potential untouched, and in Orbits mode the pixel the loop's
+// remaining iterates would all be drawn at, (0, 0) for (NaN, NaN), in the
+// colour of the last of them, which is what the window would show after
+// them (the client's presentation space paints over).
+std::int32_t end_never_escaping(EngineRegisters& e) {
+    const std::int32_t limit = state.maxiter.load();
+    if (e.iter < limit) {
+        if (state.orbits.load()) {
+            e.iter = limit - 1;   // not below the iter of now, which is 1 or more
+            draw_orbit_point(e);
+        }
+        e.iter = limit;
+    }
+    return state.inside;
+}
+
 template <class Formula>
 [[gnu::always_inline]] inline std::int32_t iterate(EngineRegisters& e, typename Formula::Registers& p) {
     const engine_loop::LiveSettings settings;
@@ -73,20 +92,35 @@ template <class Formula>
                 result = modulo_colours(e.iter);
                 break;
             }
-        } else if (escape.escapes(e.z, settings.bailout())) {
-            // In potential mode every escaping point gets the same height and
-            // index, also with a bailout of 0 or below (where every point
-            // with a modulus above it escapes at the first iteration).
-            if (state.usepotential.load()) {
-                e.potential = static_cast<double>(state.ncolors);
-                result = 0;
-            } else {
-                result = modulo_colours(e.iter);
+            if (engine_loop::nan_for_good(e.z)) {
+                result = end_never_escaping(e);
+                break;
             }
-            break;
+        } else {
+            const auto fate = escape.fate(e.z, settings.bailout());
+            if (fate == engine_loop::EscapeTest::Fate::escapes) {
+                // In potential mode every escaping point gets the same height
+                // and index, also with a bailout of 0 or below (where every
+                // point with a modulus above it escapes at the first iteration).
+                if (state.usepotential.load()) {
+                    e.potential = static_cast<double>(state.ncolors);
+                    result = 0;
+                } else {
+                    result = modulo_colours(e.iter);
+                }
+                break;
+            }
+            if (fate == engine_loop::EscapeTest::Fate::never_escapes) {
+                result = end_never_escaping(e);
+                break;
+            }
         }
         if (!(e.iter < state.maxiter.load())) {
             result = state.inside;
+            break;
+        }
+        if (engine_loop::stop_due(e.iter)) {
+            result = state.inside;   // nobody uses it
             break;
         }
     }
@@ -122,6 +156,7 @@ std::int32_t iterate_point(EngineRegisters& e, double x, double y, std::int32_t 
     e.iter = 0;
     e.potential = state.ceiling;
     engine_loop::reset_periods(e);
+    if (engine_loop::stopping()) return state.inside;
     using namespace formula_steps;
     switch (formula) {
     case kFormulaMandelbrot: return run_point<Mandelbrot>(e, x, y);
@@ -140,3 +175,6 @@ std::int32_t iterate_point(EngineRegisters& e, double x, double y, std::int32_t 
 std::int32_t iterate_point(double x, double y, std::int32_t formula) {
     return iterate_point(state.engine, x, y, formula);
 }
+
+void engine_set_stop(bool on) { engine_loop::stop_flag.store(on, std::memory_order_release); }
+bool engine_stopping() { return engine_loop::stopping(); }

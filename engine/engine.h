@@ -14,6 +14,8 @@
 // The engine never traps or hangs, whatever the input: values that are not
 // numbers or infinite never pass an ordered test, so such a point neither
 // escapes, converges nor counts as close and ends with `inside` at `maxiter`.
+// Once both parts of z are not a number they stay so for every formula, and
+// the point ends there at once, exactly as the loop would at `maxiter`.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,13 @@ void periodicity_reset(EngineRegisters& e);
 // interval and takes the current z as the new reference.
 std::int32_t periodicity_check();
 std::int32_t periodicity_check(EngineRegisters& e);
+
+// The stop, for the close of the window. While it is set, a point ends when
+// it starts, and a point under way ends within 65,536 iterations, each with a
+// result nobody may use (the renderer stores none of them, see render.h).
+// Any thread may set or clear it.
+void engine_set_stop(bool on);
+bool engine_stopping();
 
 // An orbit point's window coordinate from its plane-to-pixel value: truncated
 // toward zero to a 64-bit integer of which the low 32 bits are used; a value

@@ -1,7 +1,8 @@
 // The pieces of the escape-time iteration that the one-pixel loop
 // (engine.cpp) and the loop with several pixels in flight (point_lanes.h)
-// share: the colour modulo, the periodicity check, the schedule of the checks
-// and the escape test with its exact pre-filter.
+// share: the colour modulo, the periodicity check, the schedule of the checks,
+// the escape test with its exact pre-filter and its early end for points
+// that can never escape, and the stop.
 //
 // Everything here is inline so that both loops keep their registers local
 // and the step of the formula stays the only long chain in an iteration.
@@ -80,6 +81,29 @@ struct FixedSettings {
     Complex click() const { return make(s.click_re, s.click_im); }
 };
 
+// The stop (engine.h, engine_set_stop). The loops look at it when a point
+// starts and whenever the iteration count is a multiple of 65,536, a test
+// on the count they keep anyway; the load is an acquire, so that a result
+// published by a point that saw the stop carries the stop with it (the
+// row pool's stores rely on that).
+inline std::atomic<bool> stop_flag{false};
+inline constexpr std::int32_t kStopMask = 0xFFFF;
+
+inline bool stopping() { return stop_flag.load(std::memory_order_acquire); }
+
+[[gnu::always_inline]] inline bool stop_due(std::int32_t iter) {
+    return (iter & kStopMask) == 0 && stopping();
+}
+
+// Both parts not a number. Every formula's step takes such a z to (NaN, NaN)
+// again: each multiplies z into both parts of its result or raises a base
+// other than 0 to the power z (formula 8's base 0 keeps z at 0, never NaN),
+// and formula 3's step, the change of z, is (NaN, NaN) with it. Such a
+// point never escapes, converges or comes close (every test on it is an
+// ordered comparison with a modulus that is not a number), so the loop would
+// run on to maxiter and end with `inside`.
+[[gnu::always_inline]] inline bool nan_for_good(Complex z) { return std::isnan(z.re) && std::isnan(z.im); }
+
 inline void reset_periods(EngineRegisters& e) {
     e.saved_z = make(0.0, 0.0);
     e.period_last = 1;
@@ -150,18 +174,29 @@ inline const long double kRootTwo = sqrtl(2.0L);
 //    modulus not a number, which never escapes, so the first test may take it.
 // The bound is made again whenever the bailout given differs from the one it
 // was made for, so every test uses the value read for it.
+//
+// fate() tells besides whether z can never escape (nan_for_good): z =
+// (NaN, NaN) makes M not a number, which fails the first two tests, so the
+// question is asked only on the path that takes the modulus, and the points
+// well inside the circle pay nothing for it. A z with one part not a number
+// goes on: the next step makes it (NaN, NaN).
 class EscapeTest {
 public:
-    [[gnu::always_inline]] bool escapes(Complex z, double bailout) {
+    enum class Fate { goes_on, escapes, never_escapes };
+
+    [[gnu::always_inline]] Fate fate(Complex z, double bailout) {
         if (!(bailout == bailout_)) set(bailout);
         const double p = std::fabs(z.re);
         const double q = std::fabs(z.im);
         const double m = p > q ? p : q;
-        if (m <= quiet_) return false;
+        if (m <= quiet_) return Fate::goes_on;
         constexpr double kInf = std::numeric_limits<double>::infinity();
-        if (m > bailout && p < kInf && q < kInf) return true;
-        return abs(z) > bailout;
+        if (m > bailout && p < kInf && q < kInf) return Fate::escapes;
+        if (abs(z) > bailout) return Fate::escapes;
+        return nan_for_good(z) ? Fate::never_escapes : Fate::goes_on;
     }
+
+    [[gnu::always_inline]] bool escapes(Complex z, double bailout) { return fate(z, bailout) == Fate::escapes; }
 
     // The largest double m with (double)(m * kRootTwo) <= bailout; -1 when no
     // modulus can be that small (a negative bailout), the bailout itself when

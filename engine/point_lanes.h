@@ -12,7 +12,8 @@
 // What differs from the one-point loop is only when settings are read: the
 // formula is fixed for a run (the caller reads it), formula 6's constant is
 // read once per point, and the orbits are never drawn (only the drawing
-// thread draws them, one point at a time).
+// thread draws them, one point at a time). The early ends are the same: a
+// point that can never escape ends at once, and the stop ends every point.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +48,8 @@ struct Lane {
 };
 
 // Sets a lane up for the source's next point that needs an iteration at all;
-// points with maxiter 0 or below are finished here. False when the source is
-// empty.
+// points with maxiter 0 or below, and every point while the stop is set, are
+// finished here. False when the source is empty.
 template <class Formula, class Settings, class Source, class Sink>
 [[gnu::noinline]] bool start_lane(Lane<Formula>& l, const EngineRegisters& proto, const Settings& settings,
                                   Source& source, Sink& sink) {
@@ -63,7 +64,7 @@ template <class Formula, class Settings, class Source, class Sink>
         engine_loop::reset_periods(l.e);
         l.p = typename Formula::Registers{};
         Formula::setup(l.e, l.p, x, y, settings);
-        if (l.e.iter >= settings.maxiter()) {
+        if (l.e.iter >= settings.maxiter() || engine_loop::stopping()) {
             sink.done(column, settings.inside(), l.e.potential);
             continue;
         }
@@ -71,6 +72,16 @@ template <class Formula, class Settings, class Source, class Sink>
         l.next_check = l.e.period_interval;
         return true;
     }
+}
+
+// A point whose z is (NaN, NaN) (engine_loop::nan_for_good), ended at
+// once as the loop would end it at maxiter. Kept out of line: it is rare.
+template <class Settings>
+[[gnu::noinline]] bool end_never_escaping(EngineRegisters& e, const Settings& settings, std::int32_t& result) {
+    const std::int32_t limit = settings.maxiter();
+    if (e.iter < limit) e.iter = limit;
+    result = settings.inside();
+    return true;
 }
 
 // One iteration of a lane's point; true when the point is finished, with its
@@ -94,17 +105,26 @@ template <class Formula, class Settings>
             result = engine_loop::modulo_colours(e.iter, settings.ncolors());
             return true;
         }
-    } else if (escape.escapes(e.z, settings.bailout())) {
-        if (settings.usepotential()) {
-            e.potential = static_cast<double>(settings.ncolors());
-            result = 0;
+        if (engine_loop::nan_for_good(e.z)) return end_never_escaping(e, settings, result);
+    } else {
+        const auto fate = escape.fate(e.z, settings.bailout());
+        if (fate == engine_loop::EscapeTest::Fate::escapes) {
+            if (settings.usepotential()) {
+                e.potential = static_cast<double>(settings.ncolors());
+                result = 0;
+                return true;
+            }
+            result = engine_loop::modulo_colours(e.iter, settings.ncolors());
             return true;
         }
-        result = engine_loop::modulo_colours(e.iter, settings.ncolors());
-        return true;
+        if (fate == engine_loop::EscapeTest::Fate::never_escapes) return end_never_escaping(e, settings, result);
     }
     if (!(e.iter < settings.maxiter())) {
         result = settings.inside();
+        return true;
+    }
+    if (engine_loop::stop_due(e.iter)) {
+        result = settings.inside();   // nobody uses it
         return true;
     }
     return false;

@@ -317,11 +317,14 @@ namespace {
 
 // One pixel after another on this thread, each through iterate_point on the
 // engine's own registers: the plain path, and the one that draws orbits.
+// A point cut short by the stop ends the row before it is stored.
 void render_pixels_here(const RowSetup& row) {
     while (state.column <= row.x_last_i) {
         const std::int32_t column = state.column;
         const double x = pixel_x(column);
-        state.pixel_value = iterate_point(x, row.y, state.formula);
+        const std::int32_t value = iterate_point(x, row.y, state.formula);
+        if (engine_stopping()) return;
+        state.pixel_value = value;
         store_pixel(row, column, plan_pixel(row, column, state.pixel_value, state.engine.potential));
         state.column = column + 1;
     }
@@ -329,7 +332,20 @@ void render_pixels_here(const RowSetup& row) {
 
 }  // namespace
 
+void render_stop() {
+    engine_set_stop(true);
+    pool_raise_workers();
+}
+
+void render_resume() {
+    engine_set_stop(false);
+    pool_lower_workers();
+}
+
+bool render_stopping() { return engine_stopping(); }
+
 void render_row() {
+    if (engine_stopping()) return;
     const RowSetup row = compute_row_setup(state.row);
     // Orbits are drawn by this thread alone, as the user watches them.
     if (row.x_last_i >= 0 && !state.orbits.load() && pool_takes_rows()) {
@@ -339,6 +355,7 @@ void render_row() {
         apply_row_setup(row);
         render_pixels_here(row);
     }
+    if (engine_stopping()) return;   // the row was given up
     // ---- Row end: advance only if no one restarted meanwhile. r >= y_last_i
     // is r + 1 > y_last_i without the overflow.
     state.row.compare_and_set(row.r, row.r >= row.y_last_i ? 0 : row.r + 1);

@@ -23,4 +23,23 @@
 // as configure_render_threads asks for, all cores by default, and stored by
 // the calling thread in column order, so the picture is the one a single
 // thread gives; one thread, or Orbits on, computes them here one at a time.
+//
+// While the stop is set (render_stop) the row in progress ends soon and
+// stores nothing more, and `row` stays as it is: what is left of the row is
+// neither computed nor stored, since its points were cut short.
 void render_row();
+
+// The stop, for the close of the window, from any thread: every point being
+// computed, on the thread in render_row or a worker of the row pool, ends
+// within 65,536 iterations and every point started meanwhile at once, so the
+// row in progress ends within a bounded time whatever the view, formula and
+// iteration limit; render_row then computes nothing until render_resume.
+// The pool's workers are raised to the regular class, so that they get a
+// core even while other programs keep every one busy; the caller raises the
+// thread that runs render_row. Leaves the image, the state and the pool as
+// they were (rows in flight are given up).
+void render_stop();
+// Withdraws the stop (before a drawing thread starts) and puts the pool's
+// workers back in the class configure_render_threads asks for.
+void render_resume();
+bool render_stopping();

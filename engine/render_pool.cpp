@@ -51,6 +51,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 
@@ -171,6 +172,11 @@ struct Pool {
     std::uint32_t unsettled[kRing] = {};
     std::int32_t unsettled_claimed[kRing] = {};
 
+    // The workers' ids, for the stop, which comes from another thread while
+    // the drawing thread may hold `lock` for a long row.
+    std::mutex tids_lock;
+    std::vector<TID> tids;
+
     Pool() {
         for (auto& l : live) l.store(true, std::memory_order_relaxed);
         for (auto& d : dropped) d.store(false, std::memory_order_relaxed);
@@ -193,6 +199,8 @@ Pool& pool() {
 void pool_after_fork_child() {
     Pool& p = pool();
     new (&p.lock) std::mutex;
+    new (&p.tids_lock) std::mutex;
+    p.tids.clear();
     p.created = 0;
     p.retry_countdown = 0;
     p.ahead_count = 0;
@@ -251,8 +259,11 @@ struct Storer {
     std::int32_t width;
     std::int32_t stored = 0;
 
+    // A chunk published after its thread saw the stop shows the stop here
+    // (engine_loop.h), and may hold points cut short: it is not stored.
     void flush() {
         while (stored < width && marks[stored].done.load(std::memory_order_acquire) == tag) {
+            if (engine_stopping()) return;
             const std::int32_t end = marks[stored].end;
             // The chunk's lines are complete in the writer's cache: ask for
             // them all at once rather than one after another.
@@ -322,10 +333,10 @@ struct ChunkSource {
 
     // Once it has said there is no more, it keeps saying so: the lanes ask
     // again as each of them runs dry, and a chunk kept for the next run must
-    // not be replaced by another.
+    // not be replaced by another. At the stop it claims nothing more.
     bool next(std::int32_t& column, double& x, double& y) {
         if (position == current.end) {
-            if (ended || !claims_more || open.full()) {
+            if (ended || !claims_more || open.full() || engine_stopping()) {
                 ended = true;
                 return false;
             }
@@ -437,6 +448,8 @@ void worker_main(ULONG arg) {
     Pool& p = pool();
     const auto index = static_cast<std::int32_t>(arg);
     DosSetPriority(PRTYS_THREAD, p.worker_priority.load(), 0, 0);
+    // A stop that raised this thread before it took its class.
+    if (engine_stopping()) DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
     Job job;
     engine_loop::EscapeTest escape;
     auto idle_since = std::chrono::steady_clock::now();
@@ -476,6 +489,10 @@ std::int32_t ready_workers(Pool& p, std::int32_t wanted) {
                 break;
             }
             ++p.created;
+            std::lock_guard<std::mutex> guard(p.tids_lock);
+            p.tids.push_back(tid);
+            // A stop that raised the workers before this one was listed.
+            if (engine_stopping()) DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, tid);
         }
     }
     const std::int32_t active = std::min(wanted, p.created);
@@ -503,21 +520,34 @@ void settle_all(Pool& p) {
     for (std::uint32_t place = 0; place < kRing; ++place) settle(p, place);
 }
 
+// Notes a row taken off the claim word (`old` its last value) as closed: its
+// claimed points are left to run out, settle waits for them. A row that was
+// not the open one was claimed whole.
+void note_closed(Pool& p, std::uint64_t old, std::uint32_t tag) {
+    p.dropped[ring(tag)].store(true, std::memory_order_relaxed);
+    p.unsettled[ring(tag)] = tag;
+    p.unsettled_claimed[ring(tag)] = word_tag(old) == tag ? word_next(old) : p.jobs[ring(tag)].row.x_last_i + 1;
+}
+
 // Closes every row started ahead: the one open for claims stops being
-// claimed from, and the claimed points of all of them are left to run out
-// (settle waits for them). Only the last was open, so the others were
-// claimed whole.
+// claimed from, and the claimed points of all of them are left to run out.
 void close_ahead(Pool& p) {
     if (p.ahead_count == 0) return;
     const std::uint64_t old = p.claim.exchange(0, std::memory_order_acq_rel);
-    for (std::uint32_t i = 0; i < p.ahead_count; ++i) {
-        const std::uint32_t tag = p.ahead[i];
-        p.dropped[ring(tag)].store(true, std::memory_order_relaxed);
-        p.unsettled[ring(tag)] = tag;
-        p.unsettled_claimed[ring(tag)] =
-            word_tag(old) == tag ? word_next(old) : p.jobs[ring(tag)].row.x_last_i + 1;
-    }
+    for (std::uint32_t i = 0; i < p.ahead_count; ++i) note_closed(p, old, p.ahead[i]);
     p.ahead_count = 0;
+}
+
+// The stop: the row `tag` and the rows started ahead are closed, and once
+// every point claimed from them has ended (each within 65,536 iterations of
+// the stop, those started after it at once) the pool is as between rows.
+// Nothing more of them is stored.
+void give_up_rows(Pool& p, std::uint32_t tag) {
+    const std::uint64_t old = p.claim.exchange(0, std::memory_order_acq_rel);
+    note_closed(p, old, tag);
+    for (std::uint32_t i = 0; i < p.ahead_count; ++i) note_closed(p, old, p.ahead[i]);
+    p.ahead_count = 0;
+    settle_all(p);
 }
 
 // The next row's generation. When its tag would wrap to 0 the slots still
@@ -610,6 +640,22 @@ std::int32_t render_thread_count() { return resolve_threads(pool().want_threads.
 
 bool pool_takes_rows() { return render_thread_count() > 1 || pool().want_in_flight.load(); }
 
+namespace {
+
+void set_workers_class(Pool& p, ULONG priority_class) {
+    std::lock_guard<std::mutex> guard(p.tids_lock);
+    for (const TID tid : p.tids) DosSetPriority(PRTYS_THREAD, priority_class, 0, tid);
+}
+
+}  // namespace
+
+void pool_raise_workers() { set_workers_class(pool(), PRTYC_REGULAR); }
+
+void pool_lower_workers() {
+    Pool& p = pool();
+    set_workers_class(p, p.worker_priority.load());
+}
+
 void pool_settle() {
     Pool& p = pool();
     std::lock_guard<std::mutex> guard(p.lock);
@@ -660,6 +706,10 @@ void pool_render_row(const RowSetup& row) {
     auto waited = std::chrono::steady_clock::duration::zero();
     bool waiting = false;
     for (std::uint32_t spins = 1;; ++spins) {
+        if (engine_stopping()) {
+            give_up_rows(p, tag);
+            return;
+        }
         storer.flush();
         // Once every chunk is claimed (by whomever, this thread included),
         // the workers that run dry go on with the next rows.

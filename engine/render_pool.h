@@ -18,9 +18,10 @@
 // a worker at its next chunk (the formula) or its next point (the rest), as a
 // row may anyway mix old and new values. Orbits switched on during a row
 // make the drawing thread take the rest of the row and draw it one pixel at
-// a time; the chunks already out with workers go without. A row still ends
-// only when all its pixels are stored, so the drawing thread sees its queue
-// only between rows.
+// a time; the chunks already out with workers go without. A row ends when
+// all its pixels are stored, or at the stop (render.h): then the row and
+// those started ahead are given up once the points claimed from them have
+// ended, which the stop makes quick, and nothing more of them is stored.
 // Between rows the workers may compute the next rows ahead, from a snapshot
 // of the settings and without touching the state or the image; the next
 // render_row takes those points only if nothing they depend on has changed.
@@ -56,9 +57,16 @@ bool pool_takes_rows();
 
 // Applies the row's set-up, then computes, plans and stores every pixel of
 // the row (x_last_i >= 0); returns when all are stored, with `column` past
-// the last one. Drawing thread only.
+// the last one, or at the stop (render.h) once the row is given up. Drawing
+// thread only.
 void pool_render_row(const RowSetup& row);
 
 // For a row that does not go to the pool: closes the row the pool started
 // ahead, so that it is never taken up after rows computed some other way.
 void pool_settle();
+
+// For the stop (render.h), from any thread: every worker made so far, and
+// every one made from now on while the stop is set, to the regular class;
+// and back to the class asked for in configure_render_threads.
+void pool_raise_workers();
+void pool_lower_workers();

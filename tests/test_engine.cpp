@@ -1,17 +1,24 @@
 // The escape-time engine: the outcomes of a point, the periodicity test, the
-// orbit drawing, and points that must neither trap nor hang.
+// orbit drawing, points that must neither trap nor hang, and the early end of
+// points that can never escape against the loop without it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/state.h"
 #include "engine/engine.h"
+#include "engine/engine_loop.h"
+#include "engine/formula_steps.h"
+#include "engine/point_lanes.h"
 #include "platform/api.h"
+#include "platform/headless/headless.h"
 #include "platform/gpi/surface.h"
 
 namespace {
@@ -327,6 +334,262 @@ TEST_F(EngineTest, NeverTrapsOrHangs) {
                             }
                     }
     gpi_release_window_ps(hps);
+}
+
+// ---- Points that can never escape
+
+// What a point comes to: its result, its iteration count, its height.
+struct Outcome {
+    std::int32_t result = 0, iter = 0;
+    double potential = 0.0;
+    bool operator==(const Outcome&) const = default;
+};
+
+// The loop as the engine's definition reads, with no early end: every
+// iteration runs until an escape, a convergence, a cycle or maxiter. In Orbits
+// mode it draws each iterate from the second on into hps, as the engine does.
+template <class F>
+Outcome plain_loop(double x, double y, HPS hps) {
+    EngineRegisters e;
+    e.close_threshold = state.engine.close_threshold;
+    e.newton_mode = state.engine.newton_mode;
+    e.potential = state.ceiling;
+    periodicity_reset(e);
+    typename F::Registers p{};
+    F::setup(e, p, x, y, engine_loop::LiveSettings{});
+    const bool newton = e.newton_mode != 0, potential = state.usepotential != 0;
+    const std::int32_t ncolors = state.ncolors;
+    if (e.iter >= state.maxiter) return {state.inside, e.iter, e.potential};
+    for (;;) {
+        F::step(e, p);
+        if (state.orbits && e.iter > 0) {
+            const double column = (e.z.re - state.xl) / state.x_span * state.x_last_i;
+            const double row = (e.z.im - state.yt) / state.y_span * state.y_last + state.y_last;
+            POINTL point{orbit_coordinate(column), orbit_coordinate(row)};
+            GpiMove(hps, &point);
+            GpiSetColor(hps, e.iter % ncolors);
+            GpiSetPel(hps, &point);
+        }
+        ++e.iter;
+        if (!newton && !potential && e.iter % e.period_interval == 0 && periodicity_check(e) != 0) {
+            return {state.inside, e.iter, e.potential};
+        }
+        if (newton) {
+            if (abs(p.newton_step) < e.close_threshold) return {e.iter % ncolors, e.iter, e.potential};
+        } else if (abs(e.z) > state.bailout) {
+            if (potential) return {0, e.iter, static_cast<double>(ncolors)};
+            return {e.iter % ncolors, e.iter, e.potential};
+        }
+        if (e.iter >= state.maxiter) return {state.inside, e.iter, e.potential};
+    }
+}
+
+Outcome plain_loop(std::int32_t formula, double x, double y, HPS hps) {
+    using namespace formula_steps;
+    switch (formula) {
+    case 1: return plain_loop<Mandelbrot>(x, y, hps);
+    case 2: return plain_loop<Lambda>(x, y, hps);
+    case 3: return plain_loop<ComplexNewton>(x, y, hps);
+    case 4: return plain_loop<Julia>(x, y, hps);
+    case 5: return plain_loop<MarksMandelbrot>(x, y, hps);
+    case 6: return plain_loop<ClickedJulia>(x, y, hps);
+    case 7: return plain_loop<MagnetismJulia>(x, y, hps);
+    case 8: return plain_loop<Tetration>(x, y, hps);
+    default: return plain_loop<Spider>(x, y, hps);
+    }
+}
+
+// The point `copies` times through the loop with four points in flight, from
+// the state (live) or from a snapshot of it: each copy's result and height.
+std::vector<Outcome> in_flight(std::int32_t formula, double x, double y, bool live, int copies = 6) {
+    struct Source {
+        double x, y;
+        int left;
+        bool next(std::int32_t& column, double& px, double& py) {
+            if (left == 0) return false;
+            column = --left;
+            px = x;
+            py = y;
+            return true;
+        }
+    } source{x, y, copies};
+    std::vector<Outcome> out(static_cast<std::size_t>(copies));
+    struct Sink {
+        std::vector<Outcome>& out;
+        void done(std::int32_t column, std::int32_t value, double potential) {
+            out[static_cast<std::size_t>(column)] = {value, 0, potential};
+        }
+    } sink{out};
+    EngineRegisters proto;
+    proto.close_threshold = state.engine.close_threshold;
+    proto.newton_mode = state.engine.newton_mode;
+    engine_loop::EscapeTest escape;
+    if (live) {
+        point_lanes::iterate_points<4>(formula, proto, engine_loop::LiveSettings{}, source, sink, escape);
+    } else {
+        const engine_loop::EngineSettings snapshot = engine_loop::read_engine_settings();
+        const std::atomic<bool> dropped{false};
+        point_lanes::iterate_points<4>(formula, proto, engine_loop::FixedSettings{snapshot, dropped}, source, sink,
+                                       escape);
+    }
+    return out;
+}
+
+// Points whose z turns (NaN, NaN), at once or after finite iterates (the
+// overflows, with an infinite bailout so that they do not escape first), for
+// every formula; and a few that never do, as a check on the rest of the loop.
+struct NeverCase {
+    const char* what;
+    std::int32_t formula;
+    double x, y;
+    Complex pert{};
+    double bailout = 2.0;
+    Complex click{};
+};
+
+const NeverCase kNeverCases[] = {
+    {"1: the pixel not a number", 1, kNaN, 0.5},
+    {"1: the perturbation not a number", 1, 0.1, 0.1, {kNaN, 0}},
+    {"1: overflow to infinity, then NaN", 1, 1e200, 1e200, {}, kInf},
+    {"1: (NaN, 0) first, with a negative bailout", 1, kNaN, 0.0, {}, -1.0},
+    {"1: a bailout not a number", 1, kNaN, 0.2, {}, kNaN},
+    {"2: the pixel not a number", 2, kNaN, 0.3, {0.85, 0.6}},
+    {"2: overflow", 2, 1e300, 1e300, {0.85, 0.6}, kInf},
+    {"3: z = 0, a zero divisor", 3, 0.0, 0.0, {3, 0}},
+    {"3: the pixel not a number", 3, kNaN, kNaN, {3, 0}},
+    {"3: overflow", 3, 1e300, -1e300, {3, 0}},
+    {"4: the pixel not a number", 4, kNaN, 0.2, {-0.8, 0.156}},
+    {"4: overflow", 4, 1e200, 0.0, {-0.8, 0.156}, kInf},
+    {"5: the pixel not a number", 5, kNaN, 0.1, {2, 0.5}},
+    {"5: the exponent not a number", 5, 0.5, 0.5, {kNaN, 0}},
+    {"5: overflow", 5, 1e200, 1e200, {2, 0}, kInf},
+    {"6: the clicked point not a number", 6, 0.1, 0.1, {}, 2.0, {kNaN, 0}},
+    {"6: the pixel not a number", 6, 0.0, kNaN, {}, 2.0, {-0.4966, 0.0031}},
+    {"7: 2z + c - 2 = 0, a zero divisor", 7, 0.75, -0.25, {0.5, 0.5}},
+    {"7: the pixel not a number", 7, kNaN, 0.0, {0.3, 0.6}},
+    {"7: overflow", 7, 1e200, 0.0, {0.3, 0.6}, kInf},
+    {"8: the pixel not a number", 8, kNaN, 0.5},
+    {"8: overflow after three iterates", 8, 3.0, 0.0, {}, kInf},
+    {"8: a huge base", 8, 1e300, 0.0, {}, kInf},
+    {"9: the pixel not a number", 9, kNaN, 0.0},
+    {"9: overflow", 9, 1e200, 1e200, {}, kInf},
+    {"control: inside at the first check", 1, 0.0, 0.0},
+    {"control: an escape", 1, 1.0, 0.0},
+    {"control: Newton converges", 3, 0.6, 0.8},
+    {"control: magnetism's fixed point", 7, 1.0, 0.0, {0.3, 0.6}},
+};
+
+bool is_control(const NeverCase& c) { return std::string(c.what).starts_with("control"); }
+
+void set_case(const NeverCase& c) {
+    state.realdx = c.pert.re;
+    state.imagdy = c.pert.im;
+    state.bailout = c.bailout;
+    state.click_c = c.click;
+    state.engine.newton_mode = c.formula == 3;
+}
+
+class NeverEscaping : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        LONG table[256];
+        for (int i = 0; i < 256; ++i) table[i] = 0x10000 + 0x100 * i;
+        engine_hps_ = gpi_create_surface_ps(16, 16, &engine_graphics_);
+        plain_hps_ = gpi_create_surface_ps(16, 16, &plain_graphics_);
+        for (const HPS hps : {engine_hps_, plain_hps_}) {
+            ASSERT_NE(hps, 0u);
+            ASSERT_TRUE(GpiCreateLogColorTable(hps, 0, LCOLF_CONSECRGB, 0, 256, table));
+        }
+        state.hps_client = engine_hps_;
+        state.xl = -2.0;
+        state.x_span = 4.0;
+        state.yt = 2.0;
+        state.y_span = 4.0;
+        state.y_last = 15.0;
+        state.x_last_i = 15;
+        state.inside = 99;
+    }
+    void TearDown() override {
+        gpi_release_window_ps(engine_hps_);
+        gpi_release_window_ps(plain_hps_);
+    }
+    bool same_orbits() const {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (engine_graphics_->surface.pel(x, y) != plain_graphics_->surface.pel(x, y)) return false;
+        return true;
+    }
+
+    HPS engine_hps_ = 0, plain_hps_ = 0;
+    std::shared_ptr<WindowGraphics> engine_graphics_, plain_graphics_;
+};
+
+// The early end gives what the whole loop gives: the result, the iteration
+// count, the height and, in Orbits mode, the window, in plain and potential
+// mode, one point at a time and with several in flight.
+TEST_F(NeverEscaping, EndsAsTheWholeLoopWould) {
+    for (const NeverCase& c : kNeverCases)
+        for (const std::int32_t maxiter : {1, 2, 7, 50, 300})
+            for (const int mode : {0, 1, 2, 3}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", maxiter " << maxiter << ", mode " << mode);
+                set_case(c);
+                state.maxiter = maxiter;
+                state.usepotential = mode % 2;
+                state.orbits = mode >= 2;
+                const Outcome want = plain_loop(c.formula, c.x, c.y, plain_hps_);
+                const std::int32_t result = iterate_point(c.x, c.y, c.formula);
+                EXPECT_EQ((Outcome{result, state.engine.iter, state.engine.potential}), want);
+                EXPECT_TRUE(same_orbits());
+                if (maxiter == 300 && mode == 1 && !is_control(c)) {
+                    // The case is what it says: z reached (NaN, NaN).
+                    EXPECT_TRUE(std::isnan(state.engine.z.re) && std::isnan(state.engine.z.im));
+                }
+                if (mode >= 2) continue;   // only the drawing thread draws orbits
+                for (const bool live : {true, false})
+                    for (const Outcome& o : in_flight(c.formula, c.x, c.y, live)) {
+                        EXPECT_EQ(o.result, want.result) << (live ? "live" : "snapshot");
+                        EXPECT_EQ(o.potential, want.potential) << (live ? "live" : "snapshot");
+                    }
+            }
+}
+
+// At the largest limit such a point would run 2^31 - 1 iterations without the
+// early end, seconds to minutes each; with it each ends at once. In a child,
+// so that a regression fails within the bound instead of hanging.
+TEST_F(NeverEscaping, EndsAtOnceAtTheLargestLimit) {
+    std::string notes;
+    const int code = headless_run_in_child(
+        [this] {
+            int failures = 0;
+            for (const NeverCase& c : kNeverCases) {
+                if (is_control(c)) continue;
+                for (const int mode : {0, 1, 2}) {
+                    set_case(c);
+                    state.maxiter = INT_MAX;
+                    state.usepotential = mode == 1;
+                    state.orbits = mode == 2;
+                    const std::int32_t result = iterate_point(c.x, c.y, c.formula);
+                    bool ok = result == 99 && state.engine.iter == INT_MAX;
+                    if (mode == 2) {
+                        // The last iterate, drawn in colour 2^31 - 2 modulo 256.
+                        ok = ok && engine_graphics_->surface.pel(0, 0) == 0x10000u + 0x100 * 254;
+                    } else {
+                        for (const bool live : {true, false})
+                            for (const Outcome& o : in_flight(c.formula, c.x, c.y, live)) {
+                                ok = ok && o.result == 99;
+                            }
+                    }
+                    if (!ok) {
+                        headless_child_note(std::string("FAIL ") + c.what + ", mode " + std::to_string(mode));
+                        ++failures;
+                    }
+                }
+            }
+            return failures;
+        },
+        &notes, 20);
+    EXPECT_EQ(code, 0) << notes;
 }
 
 }  // namespace
