@@ -183,31 +183,9 @@ struct Pool {
     }
 };
 
-// A child made by fork has only the thread that forked: none of the workers.
-// It starts the pool afresh (a row the parent was in the middle of is not
-// the child's), and makes workers of its own when it renders.
-void pool_after_fork_child();
-
 Pool& pool() {
-    static Pool* const p = [] {
-        pthread_atfork(nullptr, nullptr, pool_after_fork_child);
-        return new Pool;   // never destroyed, see above
-    }();
+    static Pool* const p = new Pool;   // never destroyed, see above
     return *p;
-}
-
-void pool_after_fork_child() {
-    Pool& p = pool();
-    new (&p.lock) std::mutex;
-    new (&p.tids_lock) std::mutex;
-    p.tids.clear();
-    p.created = 0;
-    p.retry_countdown = 0;
-    p.ahead_count = 0;
-    for (auto& u : p.unsettled) u = 0;
-    p.active.store(0);
-    p.sleepers.store(0);
-    p.claim.store(0);
 }
 
 // The cores, counted once: the count reads a file of the system each time.

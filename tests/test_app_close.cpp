@@ -2,7 +2,7 @@
 // whose span overflows (every point not a number) or points that neither
 // escape nor repeat, at the largest iteration limit, with the row pool, one
 // pixel at a time and in Orbits mode, also while every core is busy with other
-// work. Each runs quorva_main in a child process on the headless display; from
+// work. Each runs quorva_main in a fresh process on the headless display; from
 // the close on, the program must end within the bound, which only guards
 // against a hang (the rows before it run at idle priority, as long as the
 // machine's load makes them).
@@ -27,6 +27,7 @@
 #include "platform/api.h"
 #include "platform/headless/headless.h"
 #include "resources/ids.h"
+#include "tests/fresh_process.h"
 
 namespace {
 
@@ -47,11 +48,6 @@ struct CloseCase {
     bool orbits = false;
     bool busy_cores = false;
 };
-
-// In the child: a failed expectation becomes a note starting "FAIL".
-void expect(bool ok, const std::string& what) {
-    if (!ok) headless_child_note("FAIL " + what);
-}
 
 // Waits (on the main thread, in the idle hook) until `done` holds; false when
 // it did not within the bound.
@@ -77,7 +73,8 @@ bool may_leave_idle() {
 }
 
 // The child's guard: from the close request on, waits for the end of the
-// program and, should it not come within the bound, ends the child with code 3.
+// program and, should it not come within the bound, fails the test and ends
+// the child with code 3.
 class CloseGuard {
 public:
     ~CloseGuard() {
@@ -88,7 +85,8 @@ public:
         guard_ = std::thread([this] {
             std::unique_lock<std::mutex> lock(m_);
             if (!cv_.wait_for(lock, kCloseBound, [this] { return ended_; })) {
-                headless_child_note("FAIL the program was still running 20 s after the close");
+                ADD_FAILURE() << "the program was still running 20 s after the close";
+                std::fflush(nullptr);
                 std::_Exit(3);
             }
         });
@@ -108,52 +106,46 @@ private:
     std::thread guard_;
 };
 
-// Runs the program until its rows run under the case's settings, then closes
-// it; the child's exit code (3 when it outlived the close bound, -2 when
-// start-up did not come to the close).
-int close_under(const CloseCase& c, std::string& notes) {
-    return headless_run_in_child(
-        [&] {
-            headless_select();
-            headless_reset();
-            configure_render_threads(c.threads);
-            std::atomic<bool> program_ended{false};
-            std::vector<std::thread> load;
-            CloseGuard guard;
-            bool closed = false;
-            headless_set_idle_hook([&] {
-                if (closed) return false;
-                closed = true;
-                const HWND frame = headless_last_frame();
-                expect(wait_for([] { return state.row >= 2; }), "the drawing thread computes rows");
-                c.view();
-                if (c.orbits) headless_choose_menu(frame, IDM_ORBITS);
-                // The row set-up writes the span: from then on the rows run
-                // under the new view.
-                state.x_span = 0.0;
-                const double span = state.xr - state.xl;
-                expect(wait_for([&] { return state.x_span == span; }), "a row under the new view began");
-                c.limit();
-                if (c.busy_cores) {
-                    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-                    for (unsigned i = 0; i < cores; ++i) {
-                        load.emplace_back([&] {
-                            while (!program_ended.load(std::memory_order_relaxed)) {
-                            }
-                        });
+// In a fresh process: runs the program until its rows run under the case's
+// settings, then closes it; it must end with code 0 within the close bound.
+void close_under(const CloseCase& c) {
+    headless_select();
+    headless_reset();
+    configure_render_threads(c.threads);
+    std::atomic<bool> program_ended{false};
+    std::vector<std::thread> load;
+    CloseGuard guard;
+    bool closed = false;
+    headless_set_idle_hook([&] {
+        if (closed) return false;
+        closed = true;
+        const HWND frame = headless_last_frame();
+        EXPECT_TRUE(wait_for([] { return state.row >= 2; })) << "the drawing thread computes rows";
+        c.view();
+        if (c.orbits) headless_choose_menu(frame, IDM_ORBITS);
+        // The row set-up writes the span: from then on the rows run under the
+        // new view.
+        state.x_span = 0.0;
+        const double span = state.xr - state.xl;
+        EXPECT_TRUE(wait_for([&] { return state.x_span == span; })) << "a row under the new view began";
+        c.limit();
+        if (c.busy_cores) {
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            for (unsigned i = 0; i < cores; ++i) {
+                load.emplace_back([&] {
+                    while (!program_ended.load(std::memory_order_relaxed)) {
                     }
-                }
-                guard.start();
-                headless_close_request(frame);
-                return true;
-            });
-            const int code = quorva_main();
-            guard.ended();
-            program_ended = true;
-            for (std::thread& t : load) t.join();
-            return code;
-        },
-        &notes, static_cast<int>((kStartBound * 2 + kCloseBound).count()));
+                });
+            }
+        }
+        guard.start();
+        headless_close_request(frame);
+        return true;
+    });
+    EXPECT_EQ(quorva_main(), 0);
+    guard.ended();
+    program_ended = true;
+    for (std::thread& t : load) t.join();
 }
 
 // Every point of the view not a number: as the settings dialog leaves the
@@ -180,7 +172,8 @@ void largest_limit_in_potential_mode() {
 }
 
 TEST(AppClose, EndsPromptlyWhateverTheRowsInProgress) {
-    const bool may_raise = may_leave_idle();
+    // The test's own process decides which cases run; a child runs its own.
+    const bool may_raise = fresh_process::is_child() || may_leave_idle();
     const CloseCase cases[] = {
         {"a view whose span overflows", overflowing_view, largest_limit},
         {"points that neither escape nor repeat", cardioid_view, largest_limit_in_potential_mode},
@@ -195,10 +188,7 @@ TEST(AppClose, EndsPromptlyWhateverTheRowsInProgress) {
             std::printf("skipped '%s': this process may not leave the idle class\n", c.what);
             continue;
         }
-        std::string notes;
-        const int code = close_under(c, notes);
-        EXPECT_EQ(code, 0) << c.what << "\n" << notes;
-        EXPECT_EQ(notes.find("FAIL"), std::string::npos) << c.what << "\n" << notes;
+        if (in_fresh_process(c.what, kStartBound * 2 + kCloseBound)) close_under(c);
     }
 }
 

@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <functional>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/main_procedure.h"
 #include "core/state.h"
@@ -15,27 +15,9 @@
 #include "platform/faults.h"
 #include "platform/headless/headless.h"
 #include "resources/ids.h"
+#include "tests/fresh_process.h"
 
 namespace {
-
-// Runs the program in a child; arrange runs before quorva_main, hook is the
-// idle hook. The child's notes come back in notes.
-int run_program(const std::function<void()>& arrange, std::function<bool()> hook, std::string& notes) {
-    return headless_run_in_child(
-        [&] {
-            headless_select();
-            headless_reset();
-            arrange();
-            headless_set_idle_hook(hook);
-            return quorva_main();
-        },
-        &notes, 120);
-}
-
-// In the child: a failed expectation becomes a note starting "FAIL".
-void expect(bool ok, const std::string& what) {
-    if (!ok) headless_child_note("FAIL " + what);
-}
 
 // Spins (on the UI thread, in the idle hook) until the drawing thread has
 // finished a few rows; false when it did not within the bound.
@@ -61,29 +43,31 @@ TEST(AppStartup, RunsAndEndsWithCodeZeroByEachWayOut) {
         {"the close request", [](HWND frame) { headless_close_request(frame); }},
     };
     for (const Way& way : ways) {
-        std::string notes;
+        if (!in_fresh_process(way.name)) continue;
+        headless_select();
+        headless_reset();
+        headless_set_initial_client_size(641, 401);
         bool left = false;
-        const int code = run_program(
-            [] { headless_set_initial_client_size(641, 401); },
-            [&] {
-                if (left) return false;
-                left = true;
-                const HWND frame = headless_last_frame();
-                expect(headless_frame_title(frame) == "QUORVA - Mandelbrot",
-                       "title " + headless_frame_title(frame));
-                const std::vector<SWCNTRL> entries = headless_switch_entries();
-                expect(entries.size() == 1 && std::string(entries[0].szSwtitle) == "QUORVA",
-                       "one task-list entry named QUORVA");
-                expect(state.img_width == 648 && state.img_height == 408 && state.image != nullptr,
-                       "the first sizing made the image");
-                expect(renderer_runs(), "the drawing thread computes rows");
-                expect(headless_message_boxes().empty(), "no message box at a normal start");
-                way.leave(frame);
-                return true;
-            },
-            notes);
-        EXPECT_EQ(code, 0) << way.name << "\n" << notes;
-        EXPECT_EQ(notes.find("FAIL"), std::string::npos) << way.name << "\n" << notes;
+        headless_set_idle_hook([&] {
+            if (left) return false;
+            left = true;
+            const HWND frame = headless_last_frame();
+            EXPECT_EQ(headless_frame_title(frame), "QUORVA - Mandelbrot");
+            const std::vector<SWCNTRL> entries = headless_switch_entries();
+            EXPECT_EQ(entries.size(), 1u) << "one task-list entry";
+            if (!entries.empty()) {
+                EXPECT_STREQ(entries[0].szSwtitle, "QUORVA");
+            }
+            // The first sizing made the image.
+            EXPECT_EQ(state.img_width, 648);
+            EXPECT_EQ(state.img_height, 408);
+            EXPECT_NE(state.image.load(), nullptr);
+            EXPECT_TRUE(renderer_runs()) << "the drawing thread computes rows";
+            EXPECT_EQ(headless_message_boxes().size(), 0u) << "no message box at a normal start";
+            way.leave(frame);
+            return true;
+        });
+        EXPECT_EQ(quorva_main(), 0);
     }
 }
 
@@ -99,34 +83,24 @@ TEST(AppStartup, FailuresShowTheirBoxAndEndWithCodeOne) {
         {"DosCreateThread", "The drawing thread could not be created.", "QUORVA"},
     };
     for (const Case& c : cases) {
-        std::string notes;
-        const int code = headless_run_in_child(
-            [&] {
-                headless_select();
-                headless_reset();
-                platform_fail_next(c.service);
-                headless_set_idle_hook([] {
-                    headless_child_note("FAIL the message loop ran");
-                    headless_close_request(headless_last_frame());
-                    return true;
-                });
-                const int result = quorva_main();
-                const std::vector<MessageBoxRecord> boxes = headless_message_boxes();
-                const std::vector<ULONG> alarms = headless_alarms();
-                expect(boxes.size() == 1, "one box, not " + std::to_string(boxes.size()));
-                if (!boxes.empty()) {
-                    expect(boxes[0].text == c.text, "text '" + boxes[0].text + "'");
-                    expect(boxes[0].caption == c.caption, "caption '" + boxes[0].caption + "'");
-                    expect(boxes[0].style == 0x1040u, "style " + std::to_string(boxes[0].style));
-                    expect(boxes[0].id == 256u, "id " + std::to_string(boxes[0].id));
-                    expect(boxes[0].parent == HWND_DESKTOP && boxes[0].owner == HWND_DESKTOP,
-                           "parent and owner are the desktop");
-                }
-                expect(alarms.size() == 1 && alarms[0] == WA_ERROR, "one error alarm");
-                return result;
-            },
-            &notes, 120);
-        EXPECT_EQ(code, 1) << c.service << "\n" << notes;
-        EXPECT_EQ(notes.find("FAIL"), std::string::npos) << c.service << "\n" << notes;
+        if (!in_fresh_process(c.service)) continue;
+        headless_select();
+        headless_reset();
+        platform_fail_next(c.service);
+        headless_set_idle_hook([] {
+            ADD_FAILURE() << "the message loop ran";
+            headless_close_request(headless_last_frame());
+            return true;
+        });
+        EXPECT_EQ(quorva_main(), 1);
+        const std::vector<MessageBoxRecord> boxes = headless_message_boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_EQ(boxes[0].caption, c.caption);
+        EXPECT_EQ(boxes[0].style, 0x1040u);
+        EXPECT_EQ(boxes[0].id, 256u);
+        EXPECT_EQ(boxes[0].parent, HWND_DESKTOP);
+        EXPECT_EQ(boxes[0].owner, HWND_DESKTOP);
+        EXPECT_EQ(headless_alarms(), std::vector<ULONG>{WA_ERROR}) << "one error alarm";
     }
 }

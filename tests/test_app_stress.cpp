@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "app/main_procedure.h"
@@ -17,6 +16,7 @@
 #include "platform/api.h"
 #include "platform/headless/headless.h"
 #include "resources/ids.h"
+#include "tests/fresh_process.h"
 
 namespace {
 
@@ -46,68 +46,62 @@ std::vector<USHORT> stress_commands() {
 }  // namespace
 
 TEST(AppStress, CommandsMouseAndResizesWhileRenderingThenExit) {
-    std::string notes;
-    const int code = headless_run_in_child(
-        [] {
-            headless_select();
-            headless_reset();
-            const std::vector<USHORT> commands = stress_commands();
-            Lcg rng;
-            int done = 0;
-            bool started = false;
-            bool exited = false;
-            std::int32_t rows_seen = 0;
-            headless_set_idle_hook([&]() -> bool {
-                if (exited) return false;
-                const HWND frame = headless_last_frame();
-                const HWND client = state.hwnd_client;
-                if (!started) {
-                    // Begin once the drawing thread is inside its rows.
-                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                    while (state.row < 2 && std::chrono::steady_clock::now() < deadline) DosSleep(1);
-                    started = true;
+    if (!in_fresh_process("", std::chrono::seconds(600))) return;
+    headless_select();
+    headless_reset();
+    const std::vector<USHORT> commands = stress_commands();
+    Lcg rng;
+    int done = 0;
+    bool started = false;
+    bool exited = false;
+    std::int32_t rows_seen = 0;
+    headless_set_idle_hook([&]() -> bool {
+        if (exited) return false;
+        const HWND frame = headless_last_frame();
+        const HWND client = state.hwnd_client;
+        if (!started) {
+            // Begin once the drawing thread is inside its rows.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (state.row < 2 && std::chrono::steady_clock::now() < deadline) DosSleep(1);
+            started = true;
+        }
+        for (int i = 0; i < kPerIdleCall && done < kOperations; ++i, ++done) {
+            const int w = std::max<int>(state.img_width, 8);
+            const int h = std::max<int>(state.img_height, 8);
+            switch (rng.below(8)) {
+                case 0:
+                case 1:
+                case 2:
+                    headless_choose_menu(frame, commands[rng.below(static_cast<int>(commands.size()))]);
+                    break;
+                case 3: {   // a zoom box, sometimes too small, sometimes beyond the window
+                    const int x0 = rng.below(w), y0 = rng.below(h);
+                    headless_mouse_down(client, 1, x0, y0);
+                    headless_mouse_move(client, rng.below(w + 40) - 20, rng.below(h + 40) - 20);
+                    headless_mouse_up(client, 1, rng.below(w + 40) - 20, rng.below(h + 40) - 20);
+                    break;
                 }
-                for (int i = 0; i < kPerIdleCall && done < kOperations; ++i, ++done) {
-                    const int w = std::max<int>(state.img_width, 8);
-                    const int h = std::max<int>(state.img_height, 8);
-                    switch (rng.below(8)) {
-                        case 0:
-                        case 1:
-                        case 2:
-                            headless_choose_menu(frame, commands[rng.below(static_cast<int>(commands.size()))]);
-                            break;
-                        case 3: {   // a zoom box, sometimes too small, sometimes beyond the window
-                            const int x0 = rng.below(w), y0 = rng.below(h);
-                            headless_mouse_down(client, 1, x0, y0);
-                            headless_mouse_move(client, rng.below(w + 40) - 20, rng.below(h + 40) - 20);
-                            headless_mouse_up(client, 1, rng.below(w + 40) - 20, rng.below(h + 40) - 20);
-                            break;
-                        }
-                        case 4:
-                            headless_double_click(client, 1, rng.below(w), rng.below(h));
-                            break;
-                        case 5:
-                            headless_mouse_down(client, 2, rng.below(w), rng.below(h));
-                            break;
-                        case 6:   // resizes, an empty one among them
-                            headless_resize(frame, rng.below(5) == 0 ? 0 : rng.below(700), rng.below(500));
-                            break;
-                        default:
-                            WinInvalidateRect(client, nullptr, FALSE);
-                            break;
-                    }
-                }
-                rows_seen = std::max<std::int32_t>(rows_seen, state.row);
-                if (done == kOperations) {
-                    headless_child_note("highest row seen " + std::to_string(rows_seen));
-                    headless_choose_menu(frame, IDM_EXIT);
-                    exited = true;
-                }
-                return true;
-            });
-            return quorva_main();
-        },
-        &notes, 600);
-    EXPECT_EQ(code, 0) << notes;
-    std::printf("%s", notes.c_str());
+                case 4:
+                    headless_double_click(client, 1, rng.below(w), rng.below(h));
+                    break;
+                case 5:
+                    headless_mouse_down(client, 2, rng.below(w), rng.below(h));
+                    break;
+                case 6:   // resizes, an empty one among them
+                    headless_resize(frame, rng.below(5) == 0 ? 0 : rng.below(700), rng.below(500));
+                    break;
+                default:
+                    WinInvalidateRect(client, nullptr, FALSE);
+                    break;
+            }
+        }
+        rows_seen = std::max<std::int32_t>(rows_seen, state.row);
+        if (done == kOperations) {
+            std::printf("highest row seen %d\n", static_cast<int>(rows_seen));
+            headless_choose_menu(frame, IDM_EXIT);
+            exited = true;
+        }
+        return true;
+    });
+    EXPECT_EQ(quorva_main(), 0);
 }

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -23,6 +22,7 @@
 #include "files/bmp_read.h"
 #include "platform/faults.h"
 #include "platform/little_endian.h"
+#include "tests/fresh_process.h"
 
 namespace fs = std::filesystem;
 
@@ -190,23 +190,16 @@ TEST_F(NewFile, AFailureAfterCreatingTheFileRemovesIt) {
 
 // A file size limit makes the write move fewer bytes than asked: the writer
 // must call that a failure and take its unfinished file away. The limit is set
-// in a child so that it does not reach the rest of the suite.
+// in a fresh process so that it does not reach the rest of the suite.
 TEST_F(NewFile, AShortWriteFailsAndLeavesNoFile) {
+    if (!in_fresh_process()) return;
     const fs::path p = dir / "short.bmp";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1000, 1000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        int err = 0;
-        const int result = write_new_file(p.c_str(), bytes, &err);
-        ::_exit(result == 1 && err == EFBIG ? 0 : 10 + result);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    int err = 0;
+    EXPECT_EQ(write_new_file(p.c_str(), bytes, &err), 1);
+    EXPECT_EQ(err, EFBIG);
     EXPECT_FALSE(fs::exists(p));
 }
 

@@ -11,17 +11,18 @@
 #include "platform/api/dos.h"
 #include "platform/dos/base_internal.h"
 #include "platform/faults.h"
+#include "tests/thread_state.h"
 
 namespace {
 
 HMTX gate = 0;
-std::atomic<bool> worker_waiting{false};
+std::atomic<pid_t> worker_kernel_id{0};   // set just before the worker's request
 std::atomic<bool> worker_passed{false};
 std::atomic<TID> worker_saw_owner{0};
 
 // A worker passing its gate: request (and so wait), release at once.
 void gate_worker(ULONG) {
-    worker_waiting = true;
+    worker_kernel_id = kernel_thread_id();
     if (DosRequestMutexSem(gate, SEM_INDEFINITE_WAIT) != NO_ERROR) return;
     TID owner = 0;
     DosQueryMutexSem(gate, nullptr, &owner, nullptr);
@@ -45,8 +46,9 @@ TEST(MutexSem, GateHoldsWorkerUntilTheMainThreadReleases) {
 
     TID tid = 0;
     ASSERT_EQ(DosCreateThread(&tid, gate_worker, 0, 0, 8192), NO_ERROR);
-    while (!worker_waiting) DosSleep(1);
-    DosSleep(50);
+    // Asleep in the kernel after it announced its request, the worker waits
+    // inside the request: the held gate stops it.
+    EXPECT_TRUE(sleeps_in_kernel(worker_kernel_id, [] { return worker_passed.load(); }));
     EXPECT_FALSE(worker_passed) << "the worker got past a gate the main thread holds";
 
     PID pid = 0;
@@ -140,13 +142,15 @@ TEST(MutexSem, ClosingWakesAWaiterAndAFailedGateHoldsNothing) {
     HMTX h = 0;
     ASSERT_EQ(DosCreateMutexSem(nullptr, &h, 0, TRUE), NO_ERROR);
     std::atomic<APIRET> got{NO_ERROR};
-    std::atomic<bool> started{false};
+    std::atomic<bool> returned{false};
+    std::atomic<pid_t> waiter_id{0};
     std::thread waiter([&] {
-        started = true;
+        waiter_id = kernel_thread_id();
         got = DosRequestMutexSem(h, SEM_INDEFINITE_WAIT);
+        returned = true;
     });
-    while (!started) DosSleep(1);
-    DosSleep(20);
+    // The close comes while the waiter is inside its request.
+    EXPECT_TRUE(sleeps_in_kernel(waiter_id, [&] { return returned.load(); }));
     EXPECT_EQ(DosCloseMutexSem(h), NO_ERROR);
     waiter.join();
     EXPECT_EQ(got, ERROR_INVALID_HANDLE);

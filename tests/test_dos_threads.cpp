@@ -1,16 +1,19 @@
 // Threads, their ids, priorities, sleeping and the critical section.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <set>
 #include <thread>
 
 #include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/api/dos.h"
 #include "platform/dos/base_internal.h"
 #include "platform/faults.h"
+#include "tests/thread_state.h"
 
 namespace {
 
@@ -89,29 +92,26 @@ TEST(DosCreateThread, MainThreadIsOneAndOthersGetFreshNumbersInOrder) {
     EXPECT_GT(foreign, b);
 }
 
-TEST(DosCreateThread, AForkedChildIsItsOwnMainThread) {
-    // Forked from a worker: in the child that thread is the process's only one.
-    static std::atomic<int> status{-1};
-    auto forker = [](ULONG) {
-        const pid_t pid = fork();
-        if (pid == 0) _exit(platform_current_tid() == 1 ? 0 : 1);
-        int st = 0;
-        waitpid(pid, &st, 0);
-        status = WIFEXITED(st) ? WEXITSTATUS(st) : 99;
-    };
-    TID tid = 0;
-    ASSERT_EQ(DosCreateThread(&tid, forker, 0, 0, 8192), NO_ERROR);
-    ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
-    EXPECT_EQ(status, 0);
-}
-
 TEST(DosCreateThread, InjectedFaultFailsOnceAndRunsNothing) {
+    // A thread the failed call made would be a task of the process by the
+    // time the call returns, and would stay one: its entry waits for the test.
+    static std::atomic<bool> release{false};
+    auto held = [](ULONG arg) {
+        seen_arg = arg;
+        release.wait(false);
+    };
     seen_arg = 0;
+    release = false;
+    const std::set<pid_t> before = process_threads();
     platform_fail_next("DosCreateThread");
     TID tid = 0;
-    EXPECT_NE(DosCreateThread(&tid, record, 7, 0, 8192), NO_ERROR);
-    DosSleep(20);
+    EXPECT_NE(DosCreateThread(&tid, held, 7, 0, 8192), NO_ERROR);
+    const std::set<pid_t> after = process_threads();
+    release = true;
+    release.notify_all();
+    EXPECT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end())) << "a thread was made";
     EXPECT_EQ(seen_arg, 0u);
+    // The fault was used up.
     ASSERT_EQ(DosCreateThread(&tid, record, 7, 0, 8192), NO_ERROR);
     DosWaitThread(&tid, DCWW_WAIT);
     EXPECT_EQ(seen_arg, 7u);
@@ -137,10 +137,16 @@ using DosExitDeathTest = ::testing::Test;
 TEST(DosExitDeathTest, ExitProcessEndsWithTheCodeWhileThreadsStillRun) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto run = [] {
-        // A worker that is never waited for must not crash the exit.
+        // A worker that is never waited for, running when the exit comes, must
+        // not crash it.
+        static std::atomic<bool> running{false};
         TID tid = 0;
-        DosCreateThread(&tid, [](ULONG) { for (;;) DosSleep(1); }, 0, 0, 8192);
-        DosSleep(10);
+        DosCreateThread(&tid, [](ULONG) {
+            running = true;
+            for (;;) DosSleep(1);
+        }, 0, 0, 8192);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!running && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         DosExit(EXIT_PROCESS, 3);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(3), "");
@@ -177,14 +183,18 @@ TEST(DosCritSec, NestsAndKeepsOthersOutUntilTheLastExit) {
     ASSERT_EQ(DosEnterCritSec(), NO_ERROR);
     std::atomic<bool> entered{false};
     std::atomic<APIRET> foreign_exit{NO_ERROR};
+    std::atomic<pid_t> other_id{0};   // set just before it enters
     std::thread other([&] {
         foreign_exit = DosExitCritSec();  // not the holder: refused
+        other_id = kernel_thread_id();
         DosEnterCritSec();
         entered = true;
         DosExitCritSec();
     });
     EXPECT_EQ(DosExitCritSec(), NO_ERROR);
-    DosSleep(30);
+    // Asleep in the kernel after it announced its entry, the other thread
+    // waits inside DosEnterCritSec: the level still held keeps it out.
+    EXPECT_TRUE(sleeps_in_kernel(other_id, [&] { return entered.load(); }));
     EXPECT_FALSE(entered) << "entered while the holder was still one level in";
     EXPECT_EQ(DosExitCritSec(), NO_ERROR);
     other.join();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -18,8 +19,8 @@
 #include "engine/formula_steps.h"
 #include "engine/point_lanes.h"
 #include "platform/api.h"
-#include "platform/headless/headless.h"
 #include "platform/gpi/surface.h"
+#include "tests/fresh_process.h"
 
 namespace {
 
@@ -555,41 +556,30 @@ TEST_F(NeverEscaping, EndsAsTheWholeLoopWould) {
 }
 
 // At the largest limit such a point would run 2^31 - 1 iterations without the
-// early end, seconds to minutes each; with it each ends at once. In a child,
-// so that a regression fails within the bound instead of hanging.
+// early end, seconds to minutes each; with it each ends at once. In a fresh
+// process, so that a regression fails within the bound instead of hanging.
 TEST_F(NeverEscaping, EndsAtOnceAtTheLargestLimit) {
-    std::string notes;
-    const int code = headless_run_in_child(
-        [this] {
-            int failures = 0;
-            for (const NeverCase& c : kNeverCases) {
-                if (is_control(c)) continue;
-                for (const int mode : {0, 1, 2}) {
-                    set_case(c);
-                    state.maxiter = INT_MAX;
-                    state.usepotential = mode == 1;
-                    state.orbits = mode == 2;
-                    const std::int32_t result = iterate_point(c.x, c.y, c.formula);
-                    bool ok = result == 99 && state.engine.iter == INT_MAX;
-                    if (mode == 2) {
-                        // The last iterate, drawn in colour 2^31 - 2 modulo 256.
-                        ok = ok && engine_graphics_->surface.pel(0, 0) == 0x10000u + 0x100 * 254;
-                    } else {
-                        for (const bool live : {true, false})
-                            for (const Outcome& o : in_flight(c.formula, c.x, c.y, live)) {
-                                ok = ok && o.result == 99;
-                            }
-                    }
-                    if (!ok) {
-                        headless_child_note(std::string("FAIL ") + c.what + ", mode " + std::to_string(mode));
-                        ++failures;
-                    }
-                }
+    if (!in_fresh_process("", std::chrono::seconds(20))) return;
+    for (const NeverCase& c : kNeverCases) {
+        if (is_control(c)) continue;
+        for (const int mode : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode);
+            set_case(c);
+            state.maxiter = INT_MAX;
+            state.usepotential = mode == 1;
+            state.orbits = mode == 2;
+            EXPECT_EQ(iterate_point(c.x, c.y, c.formula), 99);
+            EXPECT_EQ(state.engine.iter, INT_MAX);
+            if (mode == 2) {
+                // The last iterate, drawn in colour 2^31 - 2 modulo 256.
+                EXPECT_EQ(engine_graphics_->surface.pel(0, 0), 0x10000u + 0x100 * 254);
+            } else {
+                for (const bool live : {true, false})
+                    for (const Outcome& o : in_flight(c.formula, c.x, c.y, live))
+                        EXPECT_EQ(o.result, 99) << (live ? "live" : "snapshot");
             }
-            return failures;
-        },
-        &notes, 20);
-    EXPECT_EQ(code, 0) << notes;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The nine formulas: each set-up and step against a plain long double
 // reference, the identities between formulas, the special points, and the
-// catalogue's texts.
+// catalogue's texts where they show: the window title and the settings dialog.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,10 +8,16 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "core/state.h"
 #include "engine/engine.h"
 #include "engine/formulas.h"
+#include "platform/display.h"
+#include "platform/win/controls.h"
+#include "resources/settings_dialog.h"
+#include "test_app_fixture.h"
 
 namespace {
 
@@ -196,24 +202,66 @@ TEST_F(FormulaTest, SpecialPoints) {
     }
 }
 
-TEST(FormulaCatalogueTest, NamesAndDialogTexts) {
-    const FormulaInfo expected[] = {
-        {"Mandelbrot", "z = z^2 + c", "(0,0)"},
-        {"Lambda", "z = c*z*(1-z)", "(0.85,0.6)"},
-        {"Cmplx Newton", "z = ((n-1)z^n+r)/(n*z^(n-1))", "(3,0)"},
-        {"Julia", "z = z*z + c", "(var,var)"},
-        {"Cmplx Mark's Mandelbrot", "z = z*z*c^(p-1)+c", "(1,0)"},
-        {"Julia", "z = z^2 + c", "(clk_x,clk_y)"},
-        {"Magnetism Julia I", "(see ref. 1)", "(0.3,0.6)"},
-        {"Tetration", "z = c^z", "(0,0) see ref"},
-        {"Spider", "z=z^2+c;c=c/2+z", "(0,0)"},
-    };
-    for (std::int32_t f = 1; f <= 9; ++f) {
-        EXPECT_TRUE(formula_valid(f));
-        EXPECT_STREQ(formula_info(f).name, expected[f - 1].name) << f;
-        EXPECT_STREQ(formula_info(f).formula_text, expected[f - 1].formula_text) << f;
-        EXPECT_STREQ(formula_info(f).example_text, expected[f - 1].example_text) << f;
+// The catalogue where it shows: each formula's name in the window title that
+// its command sets, and its name, formula and example texts in the settings
+// dialog. The clicked Julia has no menu item: a right click chooses it.
+class FormulaTexts : public AppWindow {
+protected:
+    // What the settings dialog shows for the formula (then cancelled).
+    std::vector<std::string> dialog_texts() {
+        std::vector<std::string> texts;
+        headless_answer_dialog(IDD_SETTINGS, [&](HWND dialog) {
+            const ControlModel* model = platform_dialog_model(dialog);
+            ASSERT_NE(model, nullptr);
+            for (const ULONG id : {IDC_FRACTAL_NAME, IDC_FORMULA_TEXT, IDC_EXAMPLE_TEXT}) {
+                const int index = control_index_of_id(*model, id);
+                ASSERT_GE(index, 0) << "no control " << id;
+                texts.push_back(model->controls.at(static_cast<std::size_t>(index)).text);
+            }
+            headless_dlg_press(dialog, DID_CANCEL);
+        });
+        command(IDM_DIALOG);
+        return texts;
     }
+};
+
+TEST_F(FormulaTexts, EachFormulaNamesTheTitleAndFillsTheSettingsDialog) {
+    constexpr USHORT kRightClick = 0;
+    const struct {
+        USHORT command;
+        std::int32_t formula;
+        const char* name;
+        const char* formula_text;
+        const char* example_text;
+    } cases[] = {
+        {IDM_LAMBDA, 2, "Lambda", "z = c*z*(1-z)", "(0.85,0.6)"},
+        {IDM_CMPLXNEWT, 3, "Cmplx Newton", "z = ((n-1)z^n+r)/(n*z^(n-1))", "(3,0)"},
+        {IDM_JULIA, 4, "Julia", "z = z*z + c", "(var,var)"},
+        {IDM_CMPLXMAN, 5, "Cmplx Mark's Mandelbrot", "z = z*z*c^(p-1)+c", "(1,0)"},
+        {kRightClick, 6, "Julia", "z = z^2 + c", "(clk_x,clk_y)"},
+        {IDM_MAGNETJ1, 7, "Magnetism Julia I", "(see ref. 1)", "(0.3,0.6)"},
+        {IDM_TETRATION, 8, "Tetration", "z = c^z", "(0,0) see ref"},
+        {IDM_SPIDER, 9, "Spider", "z=z^2+c;c=c/2+z", "(0,0)"},
+        {IDM_MANDEL, 1, "Mandelbrot", "z = z^2 + c", "(0,0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.command == kRightClick) {
+            render_one_row();   // the geometry the click reads
+            headless_mouse_down(client, 2, 320, 240);
+            dispatch();
+        } else {
+            command(c.command);
+        }
+        ASSERT_EQ(state.formula, c.formula);
+        EXPECT_EQ(title(), std::string("QUORVA - ") + c.name);
+        EXPECT_EQ(dialog_texts(), (std::vector<std::string>{c.name, c.formula_text, c.example_text}));
+    }
+}
+
+// Any number but 1 to 9 is no formula, and its texts are empty, never null.
+TEST(FormulaCatalogueTest, OnlyOneToNineAreFormulas) {
+    for (std::int32_t f = 1; f <= 9; ++f) EXPECT_TRUE(formula_valid(f)) << f;
     for (const std::int32_t f : {0, 10, -1, std::numeric_limits<std::int32_t>::min()}) {
         EXPECT_FALSE(formula_valid(f));
         EXPECT_STREQ(formula_info(f).name, "");

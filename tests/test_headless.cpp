@@ -1,77 +1,51 @@
-// The headless display's test services: running a program in a child
-// process of its own, driving a running message loop from the idle hook, and
-// the null display that a program gets when it chooses none.
-#include <csignal>
+// The headless display's test services: a program with worker threads run
+// in a process of its own, driving a running message loop from the idle hook,
+// and the null display that a program gets when it chooses none.
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/display.h"
+#include "tests/fresh_process.h"
 #include "win_fixture.h"
 
 using namespace wt;
 
 namespace {
 
-int counter = 0;  // state of "the program": each child changes its own copy
-
-TEST(HeadlessChild, ReturnsTheExitCodeAndNotesAndKeepsStatePerProcess) {
-    std::string notes;
-    const int code = headless_run_in_child(
-        [] {
-            counter = 41;
-            headless_child_note("counter " + std::to_string(++counter));
-            return counter;
-        },
-        &notes);
-    EXPECT_EQ(code, 42);
-    EXPECT_EQ(notes, "counter 42\n");
-    EXPECT_EQ(counter, 0) << "the parent's state is untouched";
-
-    EXPECT_EQ(headless_run_in_child([]() -> int { std::raise(SIGKILL); return 0; }), 128 + SIGKILL);
-    EXPECT_EQ(headless_run_in_child(
-                  [] {
-                      for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-                      return 0;
-                  },
-                  nullptr, 1),
-              -2);
-}
-
 TEST(HeadlessChild, TheNullDisplayIsUsedUntilOneIsChosen) {
-    const int code = headless_run_in_child([] {
-        platform_use_display(nullptr);
-        if (&platform_display() == &headless_display()) return 10;
-        WinRegisterModuleResources(0, &module());
-        HAB hab = WinInitialize(0);
-        WinCreateMsgQueue(hab, 0);
-        WinRegisterClass(hab, "Test_Client", client_proc, CS_SIZEREDRAW, 0);
-        HWND client = 0;
-        ULONG fl = kFrameFlags;
-        const HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "Test_Client", "", 4, 0, 256, &client);
-        if (!frame) return 11;
-        RECTL r;
-        WinQueryWindowRect(client, &r);
-        if (r.xRight != 0 || r.yTop != 0) return 12;  // a display that shows nothing has no size
-        // Modal things that nothing can show end at once instead of hanging.
-        if (WinMessageBox(HWND_DESKTOP, client, "text", "caption", 1, MB_OK) != MBID_ERROR) return 13;
-        FILEDLG fd;
-        fd.cbSize = FILEDLG_CBSIZE;
-        if (WinFileDlg(HWND_DESKTOP, client, &fd) != 0) return 14;
-        if (WinDlgBox(HWND_DESKTOP, client, WinDefDlgProc, 0, kDialog, nullptr) != DID_ERROR) return 15;
-        return 0;
-    });
-    EXPECT_EQ(code, 0);
+    // In a process of its own: no test before it may have chosen a display.
+    if (!in_fresh_process()) return;
+    platform_use_display(nullptr);
+    ASSERT_NE(&platform_display(), &headless_display());
+    WinRegisterModuleResources(0, &module());
+    HAB hab = WinInitialize(0);
+    WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, "Test_Client", client_proc, CS_SIZEREDRAW, 0);
+    HWND client = 0;
+    ULONG fl = kFrameFlags;
+    const HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "Test_Client", "", 4, 0, 256, &client);
+    ASSERT_NE(frame, 0u);
+    RECTL r;
+    WinQueryWindowRect(client, &r);
+    EXPECT_EQ(r.xRight, 0) << "a display that shows nothing has no size";
+    EXPECT_EQ(r.yTop, 0);
+    // Modal things that nothing can show end at once instead of hanging.
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, client, "text", "caption", 1, MB_OK), MBID_ERROR);
+    FILEDLG fd;
+    fd.cbSize = FILEDLG_CBSIZE;
+    EXPECT_EQ(WinFileDlg(HWND_DESKTOP, client, &fd), 0u);
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, client, WinDefDlgProc, 0, kDialog, nullptr), DID_ERROR);
 }
 
 // A little program with the real one's shape: a frame, a thread that plots
 // and invalidates many times a second, resizes and a close from the idle hook.
-int small_program() {
+void small_program() {
     headless_select();
     headless_reset();
     WinRegisterModuleResources(0, &module());
     HMTX gate = 0;
-    if (DosCreateMutexSem("\\SEM32\\STARTUP", &gate, 0, FALSE) != NO_ERROR) return 20;
+    ASSERT_EQ(DosCreateMutexSem("\\SEM32\\STARTUP", &gate, 0, FALSE), NO_ERROR);
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     WinRegisterClass(hab, "Test_Client", client_proc, CS_SIZEREDRAW, 0);
@@ -95,7 +69,7 @@ int small_program() {
     HWND client = 0;
     ULONG fl = kFrameFlags;
     const HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "Test_Client", "", 4, 0, 256, &client);
-    if (!frame) return 21;
+    ASSERT_NE(frame, 0u);
     std::atomic<bool> stop{false};
     std::thread plotter([&] {
         const HPS ps = WinGetPS(client);
@@ -129,13 +103,11 @@ int small_program() {
     plotter.join();
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
-    return step == 41 ? 0 : 22;
+    EXPECT_EQ(step, 41) << "the loop ended by the close request";
 }
 
-TEST(HeadlessChild, ProgramsWithWorkerThreadsRunInProcessesOfTheirOwn) {
-    // Each child creates the same semaphore name: names belong to the process.
-    EXPECT_EQ(headless_run_in_child(small_program), 0);
-    EXPECT_EQ(headless_run_in_child(small_program), 0);
+TEST(HeadlessChild, AProgramWithWorkerThreadsRunsInAProcessOfItsOwn) {
+    if (in_fresh_process()) small_program();
 }
 
 using HeadlessLoop = WinTest;

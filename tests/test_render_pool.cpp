@@ -16,10 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "core/state.h"
 #include "tests/image_buffer.h"
 #include "engine/projection.h"
@@ -271,47 +267,6 @@ TEST_F(RenderPool, OrbitsAreDrawnOnTheDrawingThreadAsWithOneThread) {
     switcher.join();
     gpi_release_window_ps(hps);
     state.hps_client = 0;
-}
-
-// A child made by fork while the parent's drawing thread is in the middle of
-// a row has none of the parent's threads; it still renders, with workers of
-// its own. (The sanitizers do not support threads after a threaded fork.)
-TEST_F(RenderPool, AChildForkedDuringARowRendersOnItsOwn) {
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "threads in a child of a threaded process";
-#else
-    replace_image(64, 48);
-    configure_render_threads({1, false, PRTYC_REGULAR});
-    const std::vector<BYTE> expected = render_frame();
-
-    configure_render_threads({4, true, PRTYC_REGULAR});
-    std::atomic<bool> stop{false};
-    std::thread drawing([&] {
-        while (!stop.load()) render_row();
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const pid_t child = fork();
-    if (child == 0) {
-        // The parent's image is the child's copy; render a fresh one.
-        state.image = nullptr;
-        replace_image(64, 48);
-        std::_Exit(render_frame() == expected ? 0 : 1);
-    }
-    stop = true;
-    drawing.join();
-    ASSERT_GT(child, 0);
-    int status = 0;
-    for (int waited_ms = 0; waitpid(child, &status, WNOHANG) == 0; waited_ms += 10) {
-        if (waited_ms > 20000) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            FAIL() << "the child hangs";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-#endif
 }
 
 // The process ends while the workers wait in the pool: spinning right after a

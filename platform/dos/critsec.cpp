@@ -12,7 +12,6 @@
 #include <climits>
 
 #include <linux/futex.h>
-#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -46,20 +45,6 @@ void lock_slow() {
     }
     while (word.exchange(2, std::memory_order_acquire) != 0) futex_wait(2);
 }
-
-// A child made by fork has only the forking thread: a section held by any
-// other thread of the parent would never be left.
-void after_fork_child() {
-    if (holder.load(std::memory_order_relaxed) != &self_mark) {
-        holder.store(nullptr, std::memory_order_relaxed);
-        depth = 0;
-        word.store(0, std::memory_order_relaxed);
-    }
-}
-const bool fork_hook = [] {
-    pthread_atfork(nullptr, nullptr, after_fork_child);
-    return true;
-}();
 
 }  // namespace
 

@@ -12,11 +12,9 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,31 +32,13 @@ struct OpenFile {
     }
 };
 
-struct FileTable {
-    // Every use of the handle table happens under this lock, so a fork never
-    // finds the handle table's own lock taken by a thread the child lacks.
-    std::mutex lock;
-    HandleTable<OpenFile> handles{HandleKind::file};
-};
-
 // Never destroyed: a thread may still write while the process exits.
-FileTable& table() {
-    static FileTable* t = new FileTable;
+HandleTable<OpenFile>& handles() {
+    static auto* t = new HandleTable<OpenFile>(HandleKind::file);
     return *t;
 }
 
-std::shared_ptr<OpenFile> find(HFILE h) {
-    auto& t = table();
-    std::lock_guard<std::mutex> g(t.lock);
-    return t.handles.get(h);
-}
-
-void fork_prepare() { table().lock.lock(); }
-void fork_release() { table().lock.unlock(); }
-const bool fork_hook = [] {
-    pthread_atfork(fork_prepare, fork_release, fork_release);
-    return true;
-}();
+std::shared_ptr<OpenFile> find(HFILE h) { return handles().get(h); }
 
 // The program's own relative names are written ".\NAME"; every other name is
 // a path as the file dialog gave it.
@@ -196,11 +176,7 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
         action = FILE_TRUNCATED;
     }
 
-    auto& t = table();
-    {
-        std::lock_guard<std::mutex> g(t.lock);
-        *phf = t.handles.add(std::move(file));
-    }
+    *phf = handles().add(std::move(file));
     if (pulAction) *pulAction = action;
     return NO_ERROR;
 }
@@ -258,12 +234,7 @@ APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActua
 
 APIRET DosClose(HFILE hFile) {
     if (platform_take_fault("DosClose")) return ERROR_INVALID_HANDLE;
-    std::shared_ptr<OpenFile> file;
-    {
-        auto& t = table();
-        std::lock_guard<std::mutex> g(t.lock);
-        file = t.handles.remove(hFile);
-    }
+    const std::shared_ptr<OpenFile> file = handles().remove(hFile);
     if (!file) return ERROR_INVALID_HANDLE;
     // While another thread still reads or writes through it, the descriptor
     // closes when that call ends; otherwise close now and report what close says.

@@ -14,7 +14,6 @@
 #include <mutex>
 #include <string>
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/api/dos.h"
@@ -35,10 +34,8 @@ struct MutexSem {
 };
 
 struct SemTable {
-    // Every use of the handle table happens under this lock, so a fork never
-    // finds the handle table's own lock taken by a thread the child lacks.
-    std::mutex lock;
-    HandleTable<MutexSem>* handles = new HandleTable<MutexSem>(HandleKind::mutex);
+    std::mutex lock;  // guards the handle table and the names
+    HandleTable<MutexSem> handles{HandleKind::mutex};
     std::map<std::string, HMTX> names;
 };
 
@@ -57,25 +54,8 @@ std::string name_key(PCSZ name) {
 std::shared_ptr<MutexSem> find(HMTX h) {
     auto& t = table();
     std::lock_guard<std::mutex> g(t.lock);
-    return t.handles->get(h);
+    return t.handles.get(h);
 }
-
-// A child made by fork starts with no semaphores, as a new process does; the
-// parent's are left behind untouched (their locks may be held by threads the
-// child does not have).
-void fork_prepare() { table().lock.lock(); }
-void fork_parent() { table().lock.unlock(); }
-void fork_child() {
-    auto& t = table();
-    new std::map<std::string, HMTX>(std::move(t.names));  // left behind on purpose
-    t.names.clear();
-    t.handles = new HandleTable<MutexSem>(HandleKind::mutex);
-    t.lock.unlock();
-}
-const bool fork_hook = [] {
-    pthread_atfork(fork_prepare, fork_parent, fork_child);
-    return true;
-}();
 
 }  // namespace
 
@@ -92,7 +72,7 @@ APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL32 fState)
     auto& t = table();
     std::lock_guard<std::mutex> g(t.lock);
     if (!sem->key.empty() && t.names.count(sem->key)) return ERROR_DUPLICATE_NAME;
-    const HMTX h = t.handles->add(sem);
+    const HMTX h = t.handles.add(sem);
     if (!sem->key.empty()) t.names[sem->key] = h;
     *phmtx = h;
     return NO_ERROR;
@@ -109,7 +89,7 @@ APIRET DosOpenMutexSem(PCSZ pszName, PHMTX phmtx) {
         if (it == t.names.end()) return ERROR_SEM_NOT_FOUND;
         h = it->second;
     }
-    auto sem = t.handles->get(h);
+    auto sem = t.handles.get(h);
     if (!sem) return ERROR_INVALID_HANDLE;
     ++sem->opens;
     *phmtx = h;
@@ -122,10 +102,10 @@ APIRET DosCloseMutexSem(HMTX hmtx) {
     {
         auto& t = table();
         std::lock_guard<std::mutex> g(t.lock);
-        sem = t.handles->get(hmtx);
+        sem = t.handles.get(hmtx);
         if (!sem) return ERROR_INVALID_HANDLE;
         if (--sem->opens > 0) return NO_ERROR;
-        t.handles->remove(hmtx);
+        t.handles.remove(hmtx);
         if (!sem->key.empty()) t.names.erase(sem->key);
     }
     {

@@ -1,5 +1,6 @@
 // Threads: creation on native threads, their ids, priorities, waiting for one
-// to end, ending one, and sleeping.
+// to end, ending one, and sleeping (on a test's clock when one is set, see
+// sleep_clock.h).
 //
 // Ids are the program's: the main thread (the one whose kernel id is the
 // process id) is 1, the others 2, 3, ... in the order DosCreateThread made
@@ -26,6 +27,7 @@
 
 #include "platform/api/dos.h"
 #include "platform/dos/base_internal.h"
+#include "platform/dos/sleep_clock.h"
 #include "platform/faults.h"
 
 namespace {
@@ -81,25 +83,8 @@ void* trampoline(void* p) {
     return nullptr;
 }
 
-// A child made by fork is a new process with one thread, the one that forked:
-// it is that process's main thread, and the parent's other threads are gone.
-void fork_prepare() { table().lock.lock(); }
-void fork_parent() { table().lock.unlock(); }
-void fork_child() {
-    auto& t = table();
-    // The parent's records may hold locks of threads that no longer exist;
-    // leave them behind rather than destroy them.
-    new std::map<TID, std::shared_ptr<ThreadRecord>>(std::move(t.threads));
-    t.threads.clear();
-    t.next_tid = 2;
-    current_tid = 1;
-    in_trampoline = false;
-    t.lock.unlock();
-}
-const bool fork_hook = [] {
-    pthread_atfork(fork_prepare, fork_parent, fork_child);
-    return true;
-}();
+// What DosSleep sleeps on: null for the real clock.
+std::atomic<PlatformSleep> sleep_clock{nullptr};
 
 }  // namespace
 
@@ -233,10 +218,14 @@ void DosExit(ULONG action, ULONG result) {
     std::exit(static_cast<int>(result));
 }
 
+void platform_sleep_clock(PlatformSleep sleep) { sleep_clock.store(sleep, std::memory_order_release); }
+
 APIRET DosSleep(ULONG msec) {
     if (platform_take_fault("DosSleep")) return ERROR_INVALID_PARAMETER;
     if (msec == 0) {
         std::this_thread::yield();
+    } else if (const PlatformSleep sleep = sleep_clock.load(std::memory_order_acquire)) {
+        sleep(msec);
     } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(msec));
     }
