@@ -78,6 +78,9 @@ std::int32_t ask_bmp_file_name(ULONG kind, char* name_out) {
     if (WinFileDlg(HWND_DESKTOP, state.hwnd_client, &dialog) == 0) {
         return 1;
     }
+    if (dialog.lReturn == static_cast<LONG>(DID_CANCEL)) {
+        return kBmpCancelled;
+    }
     if (dialog.lReturn != static_cast<LONG>(DID_OK)) {
         return 1;
     }
@@ -91,8 +94,8 @@ std::int32_t ask_bmp_file_name(ULONG kind, char* name_out) {
 
 std::int32_t save_bmp() {
     char name[kBmpFileNameChars] = {};
-    if (ask_bmp_file_name(FDS_SAVEAS_DIALOG, name) != 0) {
-        return 1;
+    if (const std::int32_t asked = ask_bmp_file_name(FDS_SAVEAS_DIALOG, name); asked != 0) {
+        return asked;
     }
     // The sizes and the palette as they are now that the dialog is over, so
     // the file header, the information header and the pixels agree.
@@ -132,8 +135,8 @@ std::int32_t save_bmp() {
 
 std::int32_t load_bmp_for_view() {
     char name[kBmpFileNameChars] = {};
-    if (ask_bmp_file_name(FDS_OPEN_DIALOG, name) != 0) {
-        return 1;
+    if (const std::int32_t asked = ask_bmp_file_name(FDS_OPEN_DIALOG, name); asked != 0) {
+        return asked;
     }
     ViewedFile viewed;
     BYTE* const block = read_viewed_file(name, viewed);
@@ -145,16 +148,21 @@ std::int32_t load_bmp_for_view() {
 }
 
 void save_bmp_command() {
-    if (save_bmp() != 0) {
+    // A cancelled dialog is the user's choice, not a failure: no box.
+    if (const std::int32_t saved = save_bmp(); saved != 0 && saved != kBmpCancelled) {
         error_box(state.hab, IDS_NO_CREATE);
     }
 }
 
 void view_bmp_command() {
+    const ViewFields earlier = view_fields();
+    const std::int32_t loaded = load_bmp_for_view();
+    if (loaded == kBmpCancelled) {
+        return;   // the user changed their mind: the marks and the view stay
+    }
     set_check(IDM_VIEW_BMP, TRUE);
     set_check(IDM_UNVIEW_BMP, FALSE);
-    const ViewFields earlier = view_fields();
-    if (load_bmp_for_view() != 0) {
+    if (loaded != 0) {
         error_box(state.hab, IDS_NO_OPEN);
         return;
     }

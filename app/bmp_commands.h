@@ -11,35 +11,41 @@
 // Room for a chosen file name: the platform's path limit, terminator included.
 constexpr ULONG kBmpFileNameChars = CCHMAXPATH;
 
+// The result of the calls below when the user cancelled the file dialog.
+constexpr std::int32_t kBmpCancelled = 2;
+
 // Shows the standard file dialog of the given kind (FDS_SAVEAS_DIALOG or
 // FDS_OPEN_DIALOG), starting from the pattern "*.BMP". Returns 0 with the
 // fully qualified name in name_out (room for kBmpFileNameChars characters)
-// when the user chose a file with OK; 1 when the dialog could not be shown
-// or was left another way. Modal; main thread.
+// when the user chose a file with OK; kBmpCancelled when the user cancelled
+// or closed it; 1 when it could not be shown or chose nothing usable (a name
+// too long for the record). Modal; main thread.
 std::int32_t ask_bmp_file_name(ULONG kind, char* name_out);
 
 // Asks for a name and writes the picture, as the image bitmap holds it since
 // the last paint or resize, with the palette as colour table, into a new
 // file of that name. Returns 0 when the file was written whole and closed;
-// 1 on any failure, a cancelled dialog included. An existing file is never
-// touched, and a file this call created but could not finish is removed.
+// kBmpCancelled, with nothing done, when the dialog was cancelled; 1 on any
+// failure. An existing file is never touched, and a file this call created
+// but could not finish is removed.
 std::int32_t save_bmp();
 
 // Asks for a name and reads that file as far as its picture reaches
 // (read_viewed_file). Returns 0 when it is a BMP file that can be shown:
 // view_file, view_header, view_bits, view_cx, view_cy and view_scans then
 // describe it (the block held before is not released here).
-// Returns 1 on any failure, a cancelled dialog included, with those fields
-// unchanged and no new block left allocated.
+// Returns kBmpCancelled when the dialog was cancelled and 1 on any failure,
+// either way with those fields unchanged and no new block left allocated.
 std::int32_t load_bmp_for_view();
 
 // IDM_SAVE_BMP: save_bmp, and the error box "Couldn't create file (duplicate
-// perhaps)." when it fails.
+// perhaps)." when it fails; a cancelled dialog shows nothing.
 void save_bmp_command();
-// IDM_VIEW_BMP: marks View and clears Unview, then loads a file and makes its
-// bitmap, releasing the objects and block of an earlier view (also one that
-// Reset stopped painting). When either step fails: the error box "Couldn't
-// open file.", and the earlier view stays as it was.
+// IDM_VIEW_BMP: asks for a file; a cancelled dialog changes nothing, the
+// marks included. Otherwise marks View and clears Unview, then loads the file
+// and makes its bitmap, releasing the objects and block of an earlier view
+// (also one that Reset stopped painting). When either step fails: the error
+// box "Couldn't open file.", and the earlier view stays as it was.
 void view_bmp_command();
 // IDM_UNVIEW_BMP: clears View, marks Unview, and releases whatever of the
 // viewed file is held; with nothing viewed only the marks change.

@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/lifecycle.h"
 #include "app/mouse.h"
+#include "app/navigation.h"
 #include "app/painting.h"
 
 MRESULT client_window_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -31,6 +32,10 @@ MRESULT client_window_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return button1_double_click(hwnd);
         case WM_BUTTON2DOWN:
             return button2_down(mp1);
+        case WM_MOUSEWHEEL:
+            return mouse_wheel(hwnd, mp1, mp2);
+        case WM_CHAR:
+            return client_char(hwnd, msg, mp1, mp2);
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -10,6 +10,7 @@
 #include "app/settings_dialog.h"
 #include "app/shell.h"
 #include "app/map_commands.h"
+#include "app/navigation.h"
 #include "colour/palette_maps.h"
 #include "core/state.h"
 #include "engine/formulas.h"
@@ -19,9 +20,22 @@ const char* const kInstructionsText =
     "LMB down and drag to form zoom box, LMB double click restarts.  "
     "RMB click starts a JULIA at the mouse (x,y).";
 
+const char* const kKeysAndMouseText =
+    "Mouse\n"
+    "Drag with the left button: zoom into the box (Esc drops it).\n"
+    "Double click the left button: restart the picture.\n"
+    "Click the right button: the Julia set of that point.\n"
+    "Wheel away from you: zoom in by 2 about the pointer; towards you: out.\n"
+    "\n"
+    "Keys\n"
+    "+ or =: zoom in by 2.   -: zoom out by 2.\n"
+    "Backspace or Alt+Left: back.   Alt+Right: forward.\n"
+    "F1: instructions.   F3: exit.";
+
 namespace {
 
 constexpr ULONG kInstructionsBoxId = 1;
+constexpr ULONG kKeysAndMouseBoxId = 2;
 
 // The Fractal menu's formulas.
 struct FractalItem {
@@ -36,6 +50,7 @@ constexpr FractalItem kFractalItems[] = {
 };
 
 void fractal_command(HWND, std::uint16_t id) {
+    const View before = current_view();
     for (const FractalItem& item : kFractalItems) {
         if (item.id == id) {
             state.formula = item.formula;
@@ -43,9 +58,11 @@ void fractal_command(HWND, std::uint16_t id) {
             set_title(state.hwnd_frame, state.app_name, formula_info(item.formula).name);
         }
     }
+    record_view_step(before);
 }
 
 void reset_command(HWND, std::uint16_t) {
+    const View before = current_view();
     // Painting shows the fractal again; the viewed file's other objects and
     // the View/Unview marks stay for Unview.
     if (state.hps_view != 0) {
@@ -55,6 +72,7 @@ void reset_command(HWND, std::uint16_t) {
     reset_state();
     move_check(IDM_MANDEL, state.checked_fractal);
     set_title(state.hwnd_frame, state.app_name, formula_info(kFormulaMandelbrot).name);
+    record_view_step(before);
 }
 
 void save_bmp_item(HWND, std::uint16_t) { save_bmp_command(); }
@@ -87,6 +105,11 @@ void change_colors_command(HWND, std::uint16_t) {
     state.cycling = 1;
 }
 
+void back_command(HWND, std::uint16_t) { go_back(); }
+void forward_command(HWND, std::uint16_t) { go_forward(); }
+void zoom_in_command(HWND, std::uint16_t) { zoom_at_centre(kZoomInScale); }
+void zoom_out_command(HWND, std::uint16_t) { zoom_at_centre(kZoomOutScale); }
+
 void dialog_command(HWND client, std::uint16_t) { settings_command(client); }
 
 void map_command(HWND, std::uint16_t id) {
@@ -113,6 +136,11 @@ void product_info_command(HWND client, std::uint16_t) {
     WinDlgBox(HWND_DESKTOP, client, product_info_dlg_proc, 0, IDD_PRODUCT_INFO, nullptr);
 }
 
+void keys_and_mouse_command(HWND client, std::uint16_t) {
+    WinMessageBox(HWND_DESKTOP, client, kKeysAndMouseText, state.app_name, kKeysAndMouseBoxId,
+                  MB_OK | MB_INFORMATION | MB_MOVEABLE);
+}
+
 struct Command {
     std::uint16_t id;
     CommandProc proc;
@@ -130,13 +158,27 @@ constexpr Command kCommands[] = {
     {IDM_IMAGE, image_command},
     {IDM_FIX_COLORS, fix_colors_command},
     {IDM_CHANGE_COLORS, change_colors_command},
+    {IDM_BACK, back_command},
+    {IDM_FORWARD, forward_command},
+    {IDM_ZOOM_IN, zoom_in_command},
+    {IDM_ZOOM_OUT, zoom_out_command},
     {IDM_DIALOG, dialog_command},
     {IDM_COMPLEMENT, complement_command},
     {IDM_INSTRUCTIONS, instructions_command},
     {IDM_PRODUCT_INFO, product_info_command},
+    {IDM_KEYS_AND_MOUSE, keys_and_mouse_command},
 };
 
 }  // namespace
+
+std::uint16_t fractal_item_of(std::int32_t formula) {
+    for (const FractalItem& item : kFractalItems) {
+        if (item.formula == formula) {
+            return item.id;
+        }
+    }
+    return IDM_JULIA;   // formula 6, the clicked Julia set, has no item of its own
+}
 
 CommandProc find_command(std::uint16_t id) {
     for (const FractalItem& item : kFractalItems) {

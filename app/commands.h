@@ -14,5 +14,10 @@ MRESULT command_client(HWND client, MPARAM mp1);
 using CommandProc = void (*)(HWND client, std::uint16_t id);
 CommandProc find_command(std::uint16_t id);
 
-// The instructions box's text.
+// The Fractal menu item that carries the mark for a formula: its own item,
+// Julia's for formula 6 (the clicked Julia set) and any other.
+std::uint16_t fractal_item_of(std::int32_t formula);
+
+// The instructions box's text, and the Keys and Mouse box's.
 extern const char* const kInstructionsText;
+extern const char* const kKeysAndMouseText;

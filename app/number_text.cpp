@@ -1,10 +1,12 @@
 // The number texts of the settings dialog's entry fields: printf's fixed,
 // general and integer conversions made with std::to_chars, which writes the
-// same characters in every locale, and the lexers of typed text, which hand
-// the decimal number they find to std::from_chars.
+// same characters in every locale, the shortest exact text where six
+// decimals would lose a value, and the lexers of typed text, which hand the
+// decimal number they find to std::from_chars.
 #include "app/number_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -47,6 +49,14 @@ std::string fixed_text(double value, int decimals, int width) {
     return converted_text(width, [&](char* first, char* last) {
         return std::to_chars(first, last, value, std::chars_format::fixed, decimals);
     });
+}
+
+std::string exact_fixed_text(double value) {
+    std::string text = fixed_text(value, 6);
+    if (std::bit_cast<std::uint64_t>(read_real_text(text)) == std::bit_cast<std::uint64_t>(value)) {
+        return text;
+    }
+    return converted_text(0, [&](char* first, char* last) { return std::to_chars(first, last, value); });
 }
 
 std::string general_text(double value, int significant, int width) {

@@ -19,6 +19,13 @@
 // "-nan" by its sign bit. decimals must not be negative.
 std::string fixed_text(double value, int decimals, int width = 0);
 
+// The text of "%lf" (fixed_text(value, 6)) when it reads back
+// (read_real_text) to the very bits of value; otherwise the shortest text
+// that does, std::to_chars's without a format: 1/128 shows as "0.0078125",
+// -1e-7 as "-1e-07". Infinities and NaN read back to nothing and show as
+// std::to_chars writes them ("inf", "-nan" ...).
+std::string exact_fixed_text(double value);
+
 // The text of printf's "%W.Plg" in the C locale: `significant` digits
 // (at least 1), in fixed-point notation when the decimal exponent X of the
 // rounded value is -4 <= X < significant and in exponent form ("1.23e+04",

@@ -3,13 +3,15 @@
 // into the state and sets up the projection. Cancel writes nothing.
 //
 // The values are shown in printf's conversions (app/number_text.h), which
-// round (six decimals for the view, one for the bailout), so reading the
-// shown text back would move a deep zoom or a small bailout although the user
-// touched nothing. The dialog therefore remembers the exact text it put into
-// each field together with the value behind it: a field the user did not edit
-// and whose text is still exactly that keeps its value. An edited field is
-// read from its text, all of it, however long, even when the user typed back
-// the very text shown.
+// round (one decimal for the bailout), so reading the shown text back would
+// move a small bailout although the user touched nothing. The view bounds and
+// the perturbation show six decimals where those give the value back exactly
+// and the shortest exact text where they do not, so a deep zoom shows its two
+// edges apart. The dialog also remembers the exact text it put into each
+// field together with the value behind it: a field the user did not edit and
+// whose text is still exactly that keeps its value. An edited field is read
+// from its text, all of it, however long, even when the user typed back the
+// very text shown.
 #include "app/settings_dialog.h"
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/navigation.h"
 #include "app/number_text.h"
 #include "core/state.h"
 #include "engine/formulas.h"
@@ -180,16 +183,16 @@ MRESULT params_group_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
         const double xl = state.xl, xr = state.xr, yb = state.yb, yt = state.yt;
         const double realdx = state.realdx, imagdy = state.imagdy, bailout = state.bailout;
         const std::int32_t maxiter = state.maxiter;
-        // printf's "%lf" for the bounds and the perturbation, "%ld" for
-        // maxiter and "%3.1lf" for the bailout.
-        const std::string xl_text = fixed_text(xl, 6);
-        const std::string xr_text = fixed_text(xr, 6);
-        const std::string yb_text = fixed_text(yb, 6);
-        const std::string yt_text = fixed_text(yt, 6);
+        // printf's "%lf" for the bounds and the perturbation (or the
+        // shortest exact text), "%ld" for maxiter and "%3.1lf" for the bailout.
+        const std::string xl_text = exact_fixed_text(xl);
+        const std::string xr_text = exact_fixed_text(xr);
+        const std::string yb_text = exact_fixed_text(yb);
+        const std::string yt_text = exact_fixed_text(yt);
         const std::string maxiter_text = integer_text(maxiter);
         const std::string bailout_text = fixed_text(bailout, 1, 3);
-        const std::string realdx_text = fixed_text(realdx, 6);
-        const std::string imagdy_text = fixed_text(imagdy, 6);
+        const std::string realdx_text = exact_fixed_text(realdx);
+        const std::string imagdy_text = exact_fixed_text(imagdy);
 
         const FormulaInfo& info = formula_info(state.formula);
         std::snprintf(state.fractal_name, sizeof state.fractal_name, "%s", info.name);
@@ -281,14 +284,17 @@ MRESULT settings_dialog_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(FALSE);   // the platform places the focus
     case WM_COMMAND:
         switch (SHORT1FROMMP(mp1)) {
-        case DID_OK:
+        case DID_OK: {
+            const View before = current_view();
             params_group_proc(hwnd, msg, mp1, mp2);
             three_d_group_proc(hwnd, msg, mp1, mp2);
             sphere_group_proc(hwnd, msg, mp1, mp2);
+            record_view_step(before);   // a step only when a bound or the perturbation changed
             setup_projection();
             shown_by_dialog.erase(hwnd);
             WinDismissDlg(hwnd, TRUE);
             return 0;
+        }
         case DID_CANCEL:
             shown_by_dialog.erase(hwnd);
             WinDismissDlg(hwnd, TRUE);

@@ -66,7 +66,9 @@
 // Input. Mouse presses, releases, double clicks and moves go to
 // platform_mouse(client, msg, x, y) with WM_BUTTON1DOWN ... WM_MOUSEMOVE; a
 // double click is reported as the window system of the program sees it:
-// down, up, double click, up. Outside the client report positions only while
+// down, up, double click, up. The wheel goes to platform_wheel(client, x, y,
+// delta), and every key press in the client that no shortcut of the display
+// took to platform_char(client, flags, vk, ch). Outside the client report positions only while
 // capture_changed has named that client (the core drops them otherwise). The
 // close button is platform_close_request(frame): the client gets WM_CLOSE;
 // the display never closes a frame itself, the program destroys it.
@@ -228,6 +230,21 @@ bool platform_key(HWND frame, USHORT flags, USHORT key);
 // inside it (dropped otherwise), with mp1 = MPFROM2SHORT(x, y) as signed
 // 16-bit values (clamped to -32768 .. 32767).
 void platform_mouse(HWND window, ULONG msg, int x, int y);
+// The wheel turned by delta (WHEEL_DELTA a notch, positive away from the
+// user) with the pointer at client position (x, y): WM_MOUSEWHEEL goes where
+// a mouse message there would go, with the delta clamped to 16 bits. Dropped
+// while a modal dialog, message box or file dialog runs on that window's
+// thread, and when delta is 0.
+void platform_wheel(HWND window, int x, int y, int delta);
+// A key went down while window (a client) had the keyboard focus. flags:
+// KC_VIRTUALKEY when vk holds a VK_* key, KC_CHAR when ch holds the character
+// the key types, KC_SHIFT, KC_CTRL, KC_ALT for the modifiers held. A key the
+// window's frame has in its accelerator table becomes that command (as
+// platform_key); any other is posted to window as WM_CHAR when window has the
+// focus. Nothing at all happens while a modal dialog, message box or file
+// dialog runs on the window's thread: such keys are the modal thing's. True
+// when the key became a command or a WM_CHAR.
+bool platform_char(HWND window, USHORT flags, USHORT vk, USHORT ch);
 
 // Dialog input, by control index in the dialog's ControlModel.
 // The user typed: the model's text becomes text (the display is not told back).
@@ -248,7 +265,7 @@ void platform_dialog_close_request(HWND dialog);
 // Answers of the modal things; a token that is no longer open is ignored.
 void platform_message_box_answer(ULONG token, ULONG mbid);
 // path null: cancelled. A path longer than the record holds (259 characters)
-// is reported to the program as a cancel rather than cut to another name.
+// is reported to the program as DID_ERROR rather than cut to another name.
 void platform_file_dialog_answer(ULONG token, const char* path);
 
 // ---- Services of the core for displays and tests ------------------------------

@@ -36,6 +36,10 @@ constexpr std::uint16_t IDM_ORBITS = 1002;
 constexpr std::uint16_t IDM_IMAGE = 1003;
 constexpr std::uint16_t IDM_FIX_COLORS = 1101;
 constexpr std::uint16_t IDM_CHANGE_COLORS = 1102;
+constexpr std::uint16_t IDM_BACK = 1110;
+constexpr std::uint16_t IDM_FORWARD = 1111;
+constexpr std::uint16_t IDM_ZOOM_IN = 1120;
+constexpr std::uint16_t IDM_ZOOM_OUT = 1121;
 // Settings menu
 constexpr std::uint16_t IDM_SETTINGS = 1200;
 constexpr std::uint16_t IDM_DIALOG = 1300;
@@ -63,6 +67,7 @@ constexpr std::uint16_t IDM_COMPLEMENT = 1499;
 constexpr std::uint16_t IDM_HELP = 261;
 constexpr std::uint16_t IDM_INSTRUCTIONS = 262;
 constexpr std::uint16_t IDM_PRODUCT_INFO = 263;
+constexpr std::uint16_t IDM_KEYS_AND_MOUSE = 264;
 
 // The id of every separator.
 constexpr std::uint16_t IDM_SEPARATOR = 65535;

@@ -2,6 +2,8 @@
 //
 // Every item is text unless it is a separator; the marked items are the ones
 // the program starts with checked, which is what its state records at start.
+// An item's text may end in a tab and the key that does the same, which the
+// menu shows at its right: the key itself is the client window's to handle.
 #include "resources/ids.h"
 #include "resources/program_resources.h"
 
@@ -49,6 +51,11 @@ MenuTemplate build_menu() {
                         separator(),
                         item(IDM_FIX_COLORS, "~Fix Colors", MIA_CHECKED),
                         item(IDM_CHANGE_COLORS, "~Change Colors"),
+                        separator(),
+                        item(IDM_BACK, "~Back\tBackspace"),
+                        item(IDM_FORWARD, "Fo~rward\tAlt+Right"),
+                        item(IDM_ZOOM_IN, "Zoom I~n\t+"),
+                        item(IDM_ZOOM_OUT, "Zoom O~ut\t-"),
                     }),
             submenu(IDM_SETTINGS, "~Settings", {item(IDM_DIALOG, "~Dialog...")}),
             submenu(IDM_MAP, "~Map",
@@ -79,6 +86,7 @@ MenuTemplate build_menu() {
                         item(IDM_INSTRUCTIONS, "~Instructions"),
                         separator(),
                         item(IDM_PRODUCT_INFO, "~Product Information"),
+                        item(IDM_KEYS_AND_MOUSE, "~Keys and Mouse..."),
                     }),
         },
     };

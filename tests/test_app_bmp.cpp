@@ -22,6 +22,7 @@
 #include "app/bmp_commands.h"
 #include "platform/little_endian.h"
 #include "test_app_fixture.h"
+#include "tests/fresh_process.h"
 
 namespace {
 
@@ -326,19 +327,61 @@ TEST_F(AppBmp, SavingTwiceToOneNameFailsAndLeavesTheFirstFile) {
     EXPECT_EQ(read_bytes(dir / "twice.bmp"), first);
 }
 
-TEST_F(AppBmp, CancellingEitherDialogShowsItsErrorBox) {
-    headless_queue_file_cancel();
+TEST_F(AppBmp, CancellingEitherDialogIsQuietAndChangesNothing) {
+    // Once with nothing viewed (Unview marked), once with a file viewed.
+    write("a.bmp", crafted_bmp(40, 50, 30));
+    for (const bool viewing : {false, true}) {
+        SCOPED_TRACE(viewing ? "a file viewed" : "nothing viewed");
+        if (viewing) {
+            view(path("a.bmp"));
+        } else {
+            command(IDM_UNVIEW_BMP);
+        }
+        const std::size_t before = boxes();
+        const bool view_mark = checked(IDM_VIEW_BMP), unview_mark = checked(IDM_UNVIEW_BMP);
+        const HPS hps = state.hps_view;
+        BYTE* const file = state.view_file;
+
+        headless_queue_file_cancel();
+        command(IDM_SAVE_BMP);
+        headless_queue_file_cancel();
+        command(IDM_VIEW_BMP);
+
+        EXPECT_EQ(boxes(), before) << last_box();
+        EXPECT_TRUE(headless_alarms().empty());
+        EXPECT_EQ(headless_file_dialogs().back().flags, FDS_OPEN_DIALOG | FDS_ENABLEFILELB);
+        EXPECT_EQ(checked(IDM_VIEW_BMP), view_mark);
+        EXPECT_EQ(checked(IDM_UNVIEW_BMP), unview_mark);
+        EXPECT_EQ(state.hps_view, hps);
+        EXPECT_EQ(state.view_file, file);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "only a.bmp";
+    }
+}
+
+TEST_F(AppBmp, AFileDialogThatFailsStillShowsTheErrorBoxes) {
+    // The dialog cannot be shown, or the name chosen does not fit the record:
+    // real failures, with their boxes and View's marks.
+    const std::string too_long = "/" + std::string(300, 'a');
+    command(IDM_UNVIEW_BMP);
+    platform_fail_next("WinFileDlg");
     command(IDM_SAVE_BMP);
     EXPECT_EQ(last_box(), kNoCreate);
-    EXPECT_TRUE(fs::is_empty(dir));
-
-    headless_queue_file_cancel();
-    command(IDM_VIEW_BMP);
+    headless_queue_file_answer(too_long);
+    command(IDM_SAVE_BMP);
     EXPECT_EQ(boxes(), 2u);
+    EXPECT_EQ(last_box(), kNoCreate);
+
+    platform_fail_next("WinFileDlg");
+    command(IDM_VIEW_BMP);
     EXPECT_EQ(last_box(), kNoOpen);
-    EXPECT_EQ(headless_file_dialogs().back().flags, FDS_OPEN_DIALOG | FDS_ENABLEFILELB);
     EXPECT_TRUE(checked(IDM_VIEW_BMP)) << "the marks move although the view failed";
     EXPECT_FALSE(checked(IDM_UNVIEW_BMP));
+    command(IDM_UNVIEW_BMP);
+    headless_queue_file_answer(too_long);
+    command(IDM_VIEW_BMP);
+    EXPECT_EQ(boxes(), 4u);
+    EXPECT_EQ(last_box(), kNoOpen);
+    EXPECT_TRUE(checked(IDM_VIEW_BMP));
     EXPECT_EQ(state.hps_view, 0u);
 }
 
@@ -355,23 +398,21 @@ TEST_F(AppBmp, ASaveThatFailsAfterCreatingTheFileRemovesIt) {
         EXPECT_EQ(last_box(), kNoCreate);
         EXPECT_FALSE(fs::exists(dir / "failed.bmp"));
     }
-    // A write that moves only part of the pixels (the file may not grow past
-    // 2,000 bytes): the file goes, the error box comes.
-    const std::string target = path("short.bmp");
-    std::string notes;
-    const int code = headless_run_in_child(
-        [&] {
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{2000, 2000};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            const std::size_t before = boxes();
-            save_as(target);
-            headless_child_note(last_box());
-            return boxes() == before + 1 && !fs::exists(target) ? 0 : 1;
-        },
-        &notes);
-    EXPECT_EQ(code, 0) << notes;
-    EXPECT_FALSE(fs::exists(target));
+}
+
+// A write that moves only part of the pixels (the file may not grow past
+// 2,000 bytes): the file goes, the error box comes. In a fresh process, as
+// the limit holds for the whole process.
+TEST_F(AppBmp, AShortWriteRemovesTheFileAndShowsTheBox) {
+    if (!in_fresh_process()) return;
+    paint_pattern();
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{2000, 2000};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    save_as(path("short.bmp"));
+    EXPECT_EQ(boxes(), 1u);
+    EXPECT_EQ(last_box(), kNoCreate);
+    EXPECT_FALSE(fs::exists(dir / "short.bmp"));
 }
 
 TEST_F(AppBmp, SavingWhileABmpIsViewedSavesTheFractal) {

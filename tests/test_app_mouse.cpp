@@ -5,11 +5,11 @@
 
 namespace {
 
-struct View {
+struct Bounds {
     double xl, xr, yb, yt;
 };
 
-View view() { return {state.xl, state.xr, state.yb, state.yt}; }
+Bounds bounds() { return {state.xl, state.xr, state.yb, state.yt}; }
 
 }  // namespace
 
@@ -36,7 +36,7 @@ TEST_F(AppMouse, ABoxBecomesTheViewWhicheverWayItIsDragged) {
     for (const auto& c : corners) {
         command(IDM_RESET);
         drag(c[0], c[1], c[2], c[3]);
-        const View v = view();
+        const Bounds v = bounds();
         EXPECT_NEAR(v.xl, -1.498435, 1e-6);
         EXPECT_NEAR(v.xr, 0.504694, 1e-6);
         EXPECT_NEAR(v.yb, -0.748434, 1e-6);
@@ -119,7 +119,7 @@ TEST_F(AppMouse, RightClickAfterAZoomTakesTheConstantFromTheZoomedView) {
 
 TEST_F(AppMouse, DoubleClickClearsTheImageAndRestartsAtRowZero) {
     drag(160, 120, 480, 360);
-    const View zoomed = view();
+    const Bounds zoomed = bounds();
     std::fill(image(), image() + state.image_size, BYTE{7});
     state.row = 123;
     headless_double_click(client, 1, 50, 50);
@@ -127,7 +127,7 @@ TEST_F(AppMouse, DoubleClickClearsTheImageAndRestartsAtRowZero) {
     EXPECT_EQ(state.row, 0);
     EXPECT_TRUE(std::all_of(image(), image() + state.image_size, [](BYTE b) { return b == 0; }))
         << "every one of the image_size bytes is cleared";
-    const View v = view();
+    const Bounds v = bounds();
     EXPECT_EQ(v.xl, zoomed.xl);
     EXPECT_EQ(v.yt, zoomed.yt);
     // The renderer starts again at the bottom row of the zoomed view.

@@ -3,6 +3,8 @@
 // instructions box, the product information dialog, and what a paint or a
 // resize after the close may still touch.
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -67,6 +69,78 @@ TEST(AppCommandsTable, TheMenuStartsWithTheMarksTheStateRecords) {
     walk(main_menu().items);
     EXPECT_EQ(marked, (std::set<USHORT>{kInitialCheckedFractal, kInitialCheckedMap,
                                         kInitialCheckedDisplay, kInitialCheckedColors}));
+}
+
+TEST(AppCommandsTable, TheMenuKeepsEveryItemAndAddsNavigationAndKeysHelp) {
+    // Every item of the menu bar in order, a separator as id 65535 without
+    // text; the Display menu's last five and Help's last item are additions.
+    struct Row {
+        USHORT id;
+        const char* text;
+        USHORT attribute;
+    };
+    constexpr USHORT kSep = IDM_SEPARATOR;
+    const std::vector<std::pair<Row, std::vector<Row>>> expected = {
+        {{IDM_FRACTAL, "~Fractal", 0},
+         {{IDM_MANDEL, "~Mandel", MIA_CHECKED}, {IDM_LAMBDA, "~Lambda", 0}, {IDM_CMPLXNEWT, "~CmplxNewt", 0},
+          {IDM_JULIA, "~Julia", 0}, {IDM_CMPLXMAN, "Cm~plxMan", 0}, {IDM_MAGNETJ1, "Ma~gnetj1", 0},
+          {IDM_TETRATION, "~Tetration", 0}, {IDM_SPIDER, "~Spider", 0}, {kSep, nullptr, MIA_DISABLED},
+          {IDM_RESET, "~Reset", 0}, {kSep, nullptr, MIA_DISABLED}, {IDM_SAVE_BMP, "S~ave as BMP...", 0},
+          {IDM_VIEW_BMP, "~View BMP...", 0}, {IDM_UNVIEW_BMP, "~Unview BMP", 0}, {kSep, nullptr, MIA_DISABLED},
+          {IDM_EXIT, "E~xit", 0}}},
+        {{IDM_DISPLAY, "~Display", 0},
+         {{IDM_IMAGE, "~Image", MIA_CHECKED}, {IDM_ORBITS, "~Orbits", 0}, {kSep, nullptr, MIA_DISABLED},
+          {IDM_FIX_COLORS, "~Fix Colors", MIA_CHECKED}, {IDM_CHANGE_COLORS, "~Change Colors", 0},
+          {kSep, nullptr, MIA_DISABLED}, {IDM_BACK, "~Back\tBackspace", 0},
+          {IDM_FORWARD, "Fo~rward\tAlt+Right", 0}, {IDM_ZOOM_IN, "Zoom I~n\t+", 0},
+          {IDM_ZOOM_OUT, "Zoom O~ut\t-", 0}}},
+        {{IDM_SETTINGS, "~Settings", 0}, {{IDM_DIALOG, "~Dialog...", 0}}},
+        {{IDM_MAP, "~Map", 0},
+         {{IDM_MAP_DEFAULT, "~Default", MIA_CHECKED}, {IDM_MAP_ALTERN, "~Altern", 0},
+          {IDM_MAP_BLUES, "~Blues", 0}, {IDM_MAP_CHROMA, "~Chroma", 0}, {IDM_MAP_DARKGREY, "~Darkgrey", 0},
+          {IDM_MAP_FIRESTRM, "~Firestrm", 0}, {IDM_MAP_GAMMA1, "Gamma~1", 0}, {IDM_MAP_GAMMA2, "Gamma~2", 0},
+          {IDM_MAP_GREEN, "~Green", 0}, {IDM_MAP_GREY, "Gre~y", 0}, {IDM_MAP_LANDSCAP, "~Landscap", 0},
+          {IDM_MAP_NEON, "~Neon", 0}, {IDM_MAP_PAINTJET, "~Paintjet", 0}, {IDM_MAP_ROYAL, "~Royal", 0},
+          {IDM_MAP_TOPO, "~Topo", 0}, {IDM_MAP_VOLCANO, "~Volcano", 0}, {kSep, nullptr, MIA_DISABLED},
+          {IDM_MAP_RANDOM, "R~andom", 0}, {kSep, nullptr, MIA_DISABLED}, {IDM_COMPLEMENT, "Co~mplement", 0}}},
+        {{IDM_HELP, "~Help", 0},
+         {{IDM_INSTRUCTIONS, "~Instructions", 0}, {kSep, nullptr, MIA_DISABLED},
+          {IDM_PRODUCT_INFO, "~Product Information", 0}, {IDM_KEYS_AND_MOUSE, "~Keys and Mouse...", 0}}},
+    };
+    const std::set<USHORT> added = {IDM_BACK, IDM_FORWARD, IDM_ZOOM_IN, IDM_ZOOM_OUT, IDM_KEYS_AND_MOUSE};
+    const auto same = [](const MenuItemTemplate& item, const Row& row, USHORT style) {
+        const bool text = row.text == nullptr ? item.text == nullptr
+                                              : item.text != nullptr && std::string(item.text) == row.text;
+        return item.id == row.id && text && item.attribute == row.attribute && item.style == style;
+    };
+    const std::vector<MenuItemTemplate>& bar = main_menu().items;
+    ASSERT_EQ(bar.size(), expected.size());
+    for (std::size_t m = 0; m < bar.size(); ++m) {
+        const auto& [head, rows] = expected[m];
+        EXPECT_TRUE(same(bar[m], head, MIS_TEXT | MIS_SUBMENU)) << "menu " << m;
+        ASSERT_EQ(bar[m].submenu.size(), rows.size()) << head.text;
+        std::multiset<char> mnemonics;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const MenuItemTemplate& item = bar[m].submenu[i];
+            const USHORT style = rows[i].id == kSep ? MIS_SEPARATOR : MIS_TEXT;
+            EXPECT_TRUE(same(item, rows[i], style)) << head.text << " item " << i;
+            if (const char* tilde = item.text ? std::strchr(item.text, '~') : nullptr)
+                mnemonics.insert(static_cast<char>(std::tolower(tilde[1])));
+        }
+        // The Map menu shares some letters of old; an added item shares none.
+        for (const MenuItemTemplate& item : bar[m].submenu) {
+            if (!added.count(item.id)) continue;
+            const char* tilde = std::strchr(item.text, '~');
+            ASSERT_NE(tilde, nullptr) << item.text;
+            EXPECT_EQ(mnemonics.count(static_cast<char>(std::tolower(tilde[1]))), 1u)
+                << "the mnemonic of " << item.text << " is taken in " << head.text;
+        }
+    }
+    // The accelerators stay the two of F1 and F3.
+    const auto& keys = main_accelerators().entries;
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_TRUE(keys[0].flags == AF_VIRTUALKEY && keys[0].key == VK_F1 && keys[0].command == IDM_INSTRUCTIONS);
+    EXPECT_TRUE(keys[1].flags == AF_VIRTUALKEY && keys[1].key == VK_F3 && keys[1].command == IDM_EXIT);
 }
 
 // ---- Titles ----------------------------------------------------------------
@@ -246,6 +320,19 @@ TEST_F(AppWindow, F1ShowsTheInstructionsBox) {
     EXPECT_EQ(boxes[0].owner, client);
     EXPECT_EQ(boxes[0].id, 1u);
     EXPECT_EQ(boxes[0].style, 0x4030u);
+}
+
+TEST_F(AppWindow, KeysAndMouseListsEveryGestureAndKey) {
+    command(IDM_KEYS_AND_MOUSE);
+    const std::vector<MessageBoxRecord> boxes = headless_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "QUORVA");
+    EXPECT_EQ(boxes[0].owner, client);
+    EXPECT_EQ(boxes[0].style, 0x4030u);
+    for (const char* what : {"Drag with the left button", "Esc", "Double click", "right button", "Wheel", "+ or =",
+                             "-: zoom out", "Backspace or Alt+Left", "Alt+Right", "F1", "F3"}) {
+        EXPECT_NE(boxes[0].text.find(what), std::string::npos) << what;
+    }
 }
 
 TEST_F(AppWindow, ProductInformationClosesOnlyThroughOk) {

@@ -292,10 +292,11 @@ TEST_F(Dialogs, FileDialogChecksItsStampAndFillsTheRecord) {
     EXPECT_NE(ask(FDS_OPEN_DIALOG, FILEDLG_CBSIZE, &fd), 0u);  // nothing queued: a cancel
     EXPECT_EQ(fd.lReturn, static_cast<LONG>(DID_CANCEL));
 
-    // A name longer than the record holds is not cut into another name.
+    // A name longer than the record holds is not cut into another name, and
+    // it is no cancel: the user chose something.
     headless_queue_file_answer("/" + std::string(300, 'a'));
     EXPECT_NE(ask(FDS_OPEN_DIALOG, FILEDLG_CBSIZE, &fd), 0u);
-    EXPECT_EQ(fd.lReturn, static_cast<LONG>(DID_CANCEL));
+    EXPECT_EQ(fd.lReturn, static_cast<LONG>(DID_ERROR));
     EXPECT_STREQ(fd.szFullFile, "*.BMP");
     headless_queue_file_answer("/" + std::string(258, 'b'));  // exactly 259 characters fit
     EXPECT_NE(ask(FDS_OPEN_DIALOG, FILEDLG_CBSIZE, &fd), 0u);

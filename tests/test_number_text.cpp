@@ -116,6 +116,60 @@ TEST(NumberText, RealConversionsMatchPrintfAcrossTheDoubles) {
     }
 }
 
+TEST(NumberText, ViewTextsKeepSixDecimalsOnlyWhereTheyAreExact) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        // Six decimals that read back to the value: as printf shows them.
+        {-2.5, "-2.500000"},
+        {1.5, "1.500000"},
+        {0.0, "0.000000"},
+        {-0.0, "-0.000000"},
+        {0.1, "0.100000"},             // not exact in binary, but it reads back
+        {-1.126119, "-1.126119"},
+        {123456.789, "123456.789000"},
+        {1e20, "100000000000000000000.000000"},
+        // Six decimals that lose the value: the shortest exact text.
+        {1.0 / 3, "0.3333333333333333"},
+        {1.0 / 128, "0.0078125"},      // "%lf" rounds the tie to 0.007812
+        {-1e-7, "-1e-07"},             // "%lf" gives -0.000000
+        {-1.126119 + 1e-9, "-1.126118999"},
+        {-0.743643887037158, "-0.743643887037158"},
+        {5e-324, "5e-324"},
+        // Nothing reads back to these.
+        {kInf, "inf"},
+        {-kInf, "-inf"},
+        {kNaN, "nan"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(exact_fixed_text(c.value), c.text) << std::hexfloat << c.value;
+    }
+}
+
+TEST(NumberText, ViewTextsReadBackExactlyAcrossTheDoubles) {
+    std::mt19937_64 random(20250301);
+    for (int i = 0; i < 20000; ++i) {
+        const double decimal = static_cast<double>(static_cast<std::int64_t>(random() % 20000001) - 10000000) /
+                               std::pow(10.0, static_cast<double>(random() % 16));
+        for (const double value : {std::bit_cast<double>(random()), decimal, std::nextafter(decimal, kInf)}) {
+            if (!std::isfinite(value)) {
+                continue;
+            }
+            const std::string text = exact_fixed_text(value);
+            EXPECT_TRUE(same(read_real_text(text), value)) << text << " for " << std::hexfloat << value;
+            const std::string six = printf_text("%lf", value);
+            if (same(std::strtod(six.c_str(), nullptr), value)) {
+                EXPECT_EQ(text, six) << std::hexfloat << value;
+            }
+        }
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
 TEST(NumberText, IntegersGiveTheTextsOfTheirPrintfFormats) {
     struct Case {
         std::int32_t value;

@@ -291,6 +291,28 @@ TEST_F(SettingsDialog, FieldsLeftAloneKeepTheirExactValues) {
     EXPECT_EQ(state.radius, 0.63661977);
 }
 
+TEST_F(SettingsDialog, ADeepZoomShowsItsEdgesApartAndAnEditTypedBackKeepsThem) {
+    // Six decimals would show both edges as -1.126119.
+    const double xl = -1.126119, xr = xl + 1e-9;
+    const double yb = 0.25, yt = yb + 3e-10;
+    set_view(xl, xr, yb, yt);
+    std::vector<std::string> shown;
+    run_dialog([&](HWND dialog) {
+        for (const ULONG id : {IDC_XL, IDC_XR, IDC_YB, IDC_YT}) {
+            shown.push_back(text_of(dialog, id));
+        }
+        // Typed back as shown, the texts give the same values.
+        headless_dlg_type(dialog, IDC_XR, shown[1].c_str());
+        headless_dlg_type(dialog, IDC_YT, shown[3].c_str());
+        headless_dlg_press(dialog, DID_OK);
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{"-1.126119", "-1.126118999", "0.250000", "0.2500000003"}));
+    EXPECT_EQ(state.xl, xl);
+    EXPECT_EQ(state.xr, xr);
+    EXPECT_EQ(state.yb, yb);
+    EXPECT_EQ(state.yt, yt);
+}
+
 TEST_F(SettingsDialog, LongTextsAreShownAndReadWhole) {
     // "%lf" of 1e300 is over 300 characters: all of them are shown, and OK
     // keeps the value.
@@ -312,11 +334,12 @@ TEST_F(SettingsDialog, LongTextsAreShownAndReadWhole) {
 
 TEST_F(SettingsDialog, EveryFieldShowsItsPrintfTextAndOkKeepsEveryValueLeftAlone) {
     // Values at the edges of each field's conversion; the minimum widths show
-    // on the short texts.
+    // on the short texts. A bound or perturbation whose six decimals would
+    // read back as another value shows the shortest exact text instead.
     state.xl = -0.0;
     state.xr = std::numeric_limits<double>::infinity();
-    state.yb = 1.0 / 128;   // a tie at the sixth decimal
-    state.yt = -1e-7;       // "-0.000000"
+    state.yb = 1.0 / 128;   // a tie at the sixth decimal: "%lf" gives 0.007812
+    state.yt = -1e-7;       // "%lf" gives -0.000000
     state.realdx = std::numeric_limits<double>::quiet_NaN();
     state.imagdy = -std::numeric_limits<double>::max();
     state.maxiter = -5;
@@ -329,10 +352,11 @@ TEST_F(SettingsDialog, EveryFieldShowsItsPrintfTextAndOkKeepsEveryValueLeftAlone
         const char* format;
         const Shared<double>* real;   // or
         const Shared<std::int32_t>* integer;
+        const char* exact = nullptr;  // shown instead of the printf text
     };
     const Field fields[] = {
         {IDC_XL, "%lf", &state.xl, nullptr},          {IDC_XR, "%lf", &state.xr, nullptr},
-        {IDC_YB, "%lf", &state.yb, nullptr},          {IDC_YT, "%lf", &state.yt, nullptr},
+        {IDC_YB, "%lf", &state.yb, nullptr, "0.0078125"}, {IDC_YT, "%lf", &state.yt, nullptr, "-1e-07"},
         {IDC_REALDX, "%lf", &state.realdx, nullptr},  {IDC_IMAGDY, "%lf", &state.imagdy, nullptr},
         {IDC_MAXITER, "%ld", nullptr, &state.maxiter}, {IDC_BAILOUT, "%3.1lf", &state.bailout, nullptr},
         {IDC_CEILING, "%4.1lf", &state.ceiling, nullptr}, {IDC_INSIDE, "%3ld", nullptr, &state.inside},
@@ -342,7 +366,10 @@ TEST_F(SettingsDialog, EveryFieldShowsItsPrintfTextAndOkKeepsEveryValueLeftAlone
     std::vector<std::uint64_t> bits;
     for (const Field& f : fields) {
         char text[400];
-        if (f.real != nullptr) {
+        if (f.exact != nullptr) {
+            std::snprintf(text, sizeof text, "%s", f.exact);
+            bits.push_back(std::bit_cast<std::uint64_t>(f.real->load()));
+        } else if (f.real != nullptr) {
             std::snprintf(text, sizeof text, f.format, f.real->load());
             bits.push_back(std::bit_cast<std::uint64_t>(f.real->load()));
         } else {

@@ -216,6 +216,55 @@ TEST_F(Windows, CapturedMouseReportsOutsidePositionsAsSigned16Bit) {
         }
 }
 
+TEST_F(Windows, TheWheelGoesWhereTheMouseGoesAndKeysToTheFocusedClient) {
+    headless_set_initial_client_size(100, 80);
+    HWND client = 0;
+    make_frame(&client);
+    platform_dispatch_pending();
+    headless_clear_messages();
+    const auto xy = [](int x, int y) {
+        return static_cast<ULONG>(static_cast<USHORT>(x)) | (static_cast<ULONG>(static_cast<USHORT>(y)) << 16);
+    };
+
+    headless_wheel(client, -5, 10, 120);              // outside, no capture: dropped
+    headless_wheel(client, 10, 20, 120);
+    headless_wheel(client, 10, 20, 0);                // no turn: nothing
+    ASSERT_TRUE(WinSetCapture(HWND_DESKTOP, client));
+    headless_wheel(client, -30, 500, -50000);         // captured: outside counts, the turn clamped
+    WinSetCapture(HWND_DESKTOP, 0);
+
+    EXPECT_FALSE(headless_key(client, KC_VIRTUALKEY, VK_BACKSPACE, 0)) << "no focus: no key";
+    WinSetFocus(HWND_DESKTOP, client);
+    EXPECT_TRUE(headless_key(client, KC_VIRTUALKEY, VK_BACKSPACE, 0));
+    EXPECT_TRUE(headless_key(client, KC_CHAR | KC_SHIFT, 0, 'A'));
+    EXPECT_TRUE(headless_key(client, KC_VIRTUALKEY | KC_ALT, VK_LEFT, 'x'));   // no KC_CHAR: no character
+    EXPECT_TRUE(headless_key(client, KC_VIRTUALKEY, VK_F1, 0));                // accelerators first
+    EXPECT_TRUE(headless_key(client, KC_CHAR | KC_CTRL, 0, 'q'));
+    EXPECT_FALSE(headless_key(client, KC_SHIFT, VK_LEFT, 'x')) << "neither kind: nothing pressed";
+
+    // While a message box is open the keys and the wheel are the box's.
+    bool taken = true;
+    headless_answer_message_box(MBID_OK, [&] {
+        taken = headless_key(client, KC_VIRTUALKEY, VK_BACKSPACE, 0) || headless_key(client, KC_VIRTUALKEY, VK_F1, 0);
+        headless_wheel(client, 10, 20, 120);
+    });
+    WinMessageBox(HWND_DESKTOP, client, "busy", "TEST", 1, MB_OK);
+    EXPECT_FALSE(taken);
+    platform_dispatch_pending();
+
+    const ExpectedMessage expected[] = {
+        {WM_MOUSEWHEEL, SEQ_POSTED | SEQ_MP1 | SEQ_MP2, xy(10, 20), 120},
+        {WM_MOUSEWHEEL, SEQ_POSTED | SEQ_MP1 | SEQ_MP2, xy(-30, 500), 0x8000},
+        {WM_CHAR, SEQ_POSTED | SEQ_MP1 | SEQ_MP2, KC_VIRTUALKEY, static_cast<ULONG>(VK_BACKSPACE) << 16},
+        {WM_CHAR, SEQ_POSTED | SEQ_MP1 | SEQ_MP2, KC_CHAR | KC_SHIFT, 'A'},
+        {WM_CHAR, SEQ_POSTED | SEQ_MP1 | SEQ_MP2, KC_VIRTUALKEY | KC_ALT, static_cast<ULONG>(VK_LEFT) << 16},
+        {WM_COMMAND, SEQ_POSTED | SEQ_MP1 | SEQ_MP2, kCmdHelp, CMDSRC_ACCELERATOR},
+        {WM_COMMAND, SEQ_POSTED | SEQ_MP1 | SEQ_MP2, kCmdExit, CMDSRC_ACCELERATOR},
+    };
+    const ULONG ignore[] = {WM_SETFOCUS, WM_PAINT};
+    EXPECT_EQ(headless_compare_messages(client, expected, ignore), "");
+}
+
 TEST_F(Windows, ResizeSendsSizeResizesTheSurfaceAndRepaints) {
     headless_set_initial_client_size(640, 480);
     HWND client = 0;

@@ -35,8 +35,30 @@ constexpr ULONG WM_BUTTON1DBLCLK = 0x0073;
 constexpr ULONG WM_BUTTON2DOWN = 0x0074;
 constexpr ULONG WM_BUTTON2UP = 0x0075;
 constexpr ULONG WM_BUTTON2DBLCLK = 0x0076;
+// A key went down while the window had the keyboard focus (keys the frame's
+// accelerator table holds become its WM_COMMAND instead). mp1: KC_* flags
+// (low 16 bits); mp2: the character (low 16 bits, with KC_CHAR) and the VK_*
+// virtual key (high 16 bits, with KC_VIRTUALKEY). One message per press, each
+// repeat of a held key included; releases are not reported.
 constexpr ULONG WM_CHAR = 0x007A;
+// The mouse wheel turned over the window (or anywhere while it has the
+// capture). mp1: the pointer's x (low 16 bits) and y (high), signed, as the
+// mouse messages carry them; mp2: the angle turned (low 16 bits, signed),
+// WHEEL_DELTA a notch, positive away from the user; a fine wheel reports
+// parts of a notch.
+constexpr ULONG WM_MOUSEWHEEL = 0x0090;
 constexpr ULONG WM_USER = 0x1000;        // the program's own messages start here
+
+// WM_CHAR flags (low 16 bits of mp1): which halves of mp2 hold something, and
+// the modifiers held. They have the bits of the AF_* accelerator flags.
+constexpr USHORT KC_CHAR = 0x0001;
+constexpr USHORT KC_VIRTUALKEY = 0x0002;
+constexpr USHORT KC_SHIFT = 0x0008;
+constexpr USHORT KC_CTRL = 0x0010;
+constexpr USHORT KC_ALT = 0x0020;
+
+// The wheel angle of one notch, in WM_MOUSEWHEEL's units.
+constexpr SHORT WHEEL_DELTA = 120;
 
 // Sources of a WM_COMMAND (low 16 bits of mp2).
 constexpr USHORT CMDSRC_PUSHBUTTON = 1;
@@ -181,7 +203,10 @@ constexpr ULONG WA_WARNING = 0;
 constexpr ULONG WA_NOTE = 1;
 constexpr ULONG WA_ERROR = 2;
 
-// Virtual keys of accelerator tables.
+// Virtual keys of accelerator tables and WM_CHAR.
+constexpr USHORT VK_BACKSPACE = 0x0050;
+constexpr USHORT VK_LEFT = 0x0051;
+constexpr USHORT VK_RIGHT = 0x0052;
 constexpr USHORT VK_ENTER = 0x1E;
 constexpr USHORT VK_ESC = 0x0F;
 constexpr USHORT VK_F1 = 0x20;
@@ -424,6 +449,7 @@ using PFILEDLG = FILEDLG*;
 // Modal, like WinDlgBox. Returns the dialog's window handle (no longer live
 // when it returns), 0 when it could not be shown (a cbSize other than
 // FILEDLG_CBSIZE among the reasons). lReturn is DID_OK with the chosen name in
-// szFullFile, or DID_CANCEL; a name longer than szFullFile holds counts as a
-// cancel.
+// szFullFile, DID_CANCEL when the user cancelled or closed the dialog, or
+// DID_ERROR when the name chosen is longer than szFullFile holds (szFullFile
+// is then left as it was).
 HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild);

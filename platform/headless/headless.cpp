@@ -402,6 +402,9 @@ void headless_double_click(HWND client, int button, int x, int y) {
     headless_mouse_up(client, button, x, y);
 }
 
+void headless_wheel(HWND client, int x, int y, int delta) { platform_wheel(client, x, y, delta); }
+bool headless_key(HWND client, USHORT flags, USHORT vk, USHORT ch) { return platform_char(client, flags, vk, ch); }
+
 int headless_dispatch_pending(bool* quit_seen) { return platform_dispatch_pending(quit_seen); }
 
 // ---- dialogs ------------------------------------------------------------------------------

@@ -66,6 +66,15 @@ void headless_mouse_up(HWND client, int button, int x, int y);
 void headless_mouse_move(HWND client, int x, int y);
 // Down, up, double click, up at one position.
 void headless_double_click(HWND client, int button, int x, int y);
+// The wheel turned by delta (WHEEL_DELTA a notch, positive away from the
+// user) with the pointer at (x, y) of the client.
+void headless_wheel(HWND client, int x, int y, int delta);
+// A key pressed in the client (platform_char): flags KC_VIRTUALKEY and/or
+// KC_CHAR plus KC_SHIFT/KC_CTRL/KC_ALT, vk a VK_* key, ch the character it
+// types (0 for none). A key of the frame's accelerator table becomes its
+// command; any other reaches the client as WM_CHAR when the client has the
+// focus (WinSetFocus) and no modal thing is open. True when it went either way.
+bool headless_key(HWND client, USHORT flags, USHORT vk, USHORT ch);
 
 // Dispatches what the calling thread's queue holds now, without waiting;
 // stops before WM_QUIT (see platform_dispatch_pending).
@@ -175,16 +184,3 @@ std::string headless_compare_messages(HWND hwnd, std::span<const ExpectedMessage
 // serving. Return true when it did something (the queue is looked at again),
 // false to let the loop wait for the next message. Null removes it.
 void headless_set_idle_hook(std::function<bool()> hook);
-
-// Runs fn in a forked child process and returns its exit code (fn's result);
-// 128 + the signal when the child died of one, -1 when no child could be made,
-// -2 when it ran longer than timeout_seconds (it is then killed). Names,
-// gates, the program state and the platform's objects are the child's own
-// copies. Call it from a test process that runs no other threads (the
-// sanitizers want that of a forking process). Test assertions inside fn are
-// not reported to the parent: fn says what went wrong through its result and
-// headless_child_note, whose lines notes receives.
-int headless_run_in_child(const std::function<int()>& fn, std::string* notes = nullptr,
-                          int timeout_seconds = 120);
-// In the child: adds a line to the notes the parent receives.
-void headless_child_note(const std::string& text);

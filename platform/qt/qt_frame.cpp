@@ -2,16 +2,18 @@
 // built from the frame's menu model, shortcuts from its accelerator table and
 // its icon, around the client widget that shows the client's surface.
 //
-// What the user does becomes the core's input here: mouse buttons and moves
-// in client coordinates (bottom-left origin, so y is flipped once, here), the
-// client's new size, the close button, chosen menu items and accelerator
-// keys. Check marks follow the menu model only; when Qt toggles a checkable
-// item on a click, the model's state is put back before the command goes out.
+// What the user does becomes the core's input here: mouse buttons, moves and
+// the wheel in client coordinates (bottom-left origin, so y is flipped once,
+// here), the client's new size, the close button, chosen menu items,
+// accelerator keys and the other keys pressed in the client. Check marks
+// follow the menu model only; when Qt toggles a checkable item on a click,
+// the model's state is put back before the command goes out.
 #include <QAction>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLayout>
 #include <QMainWindow>
@@ -20,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -60,9 +63,35 @@ struct VirtualKey {
     Qt::Key key;
 };
 constexpr VirtualKey kVirtualKeys[] = {
-    {VK_ENTER, Qt::Key_Return}, {VK_ESC, Qt::Key_Escape}, {VK_F1, Qt::Key_F1},
-    {VK_F2, Qt::Key_F2},        {VK_F3, Qt::Key_F3},      {VK_F4, Qt::Key_F4},
+    {VK_ENTER, Qt::Key_Return}, {VK_ESC, Qt::Key_Escape},   {VK_F1, Qt::Key_F1},
+    {VK_F2, Qt::Key_F2},        {VK_F3, Qt::Key_F3},        {VK_F4, Qt::Key_F4},
+    {VK_BACKSPACE, Qt::Key_Backspace}, {VK_LEFT, Qt::Key_Left}, {VK_RIGHT, Qt::Key_Right},
 };
+
+// The virtual key of a Qt key, 0 for none; the keypad's Enter is Enter.
+USHORT virtual_key_of(int key) {
+    if (key == Qt::Key_Enter) key = Qt::Key_Return;
+    for (const auto& v : kVirtualKeys)
+        if (v.key == key) return v.vk;
+    return 0;
+}
+
+// The character a key press types, 0 for none (control characters, and
+// characters beyond 16 bits, are none).
+USHORT character_of(const QKeyEvent& e) {
+    const QString text = e.text();
+    if (text.size() != 1) return 0;
+    const char16_t c = text.at(0).unicode();
+    return c >= 0x20 && c != 0x7F && !QChar::isSurrogate(c) ? static_cast<USHORT>(c) : 0;
+}
+
+USHORT modifier_flags(Qt::KeyboardModifiers mods) {
+    USHORT flags = 0;
+    if (mods & Qt::ShiftModifier) flags |= KC_SHIFT;
+    if (mods & Qt::ControlModifier) flags |= KC_CTRL;
+    if (mods & Qt::AltModifier) flags |= KC_ALT;
+    return flags;
+}
 
 // The key sequence of an accelerator entry; empty when Qt has no such key.
 QKeySequence sequence_of(const AcceleratorEntry& e) {
@@ -164,6 +193,39 @@ protected:
         if (const auto* m = messages_of(e->button())) send_mouse(m->dblclk, e);
     }
     void mouseMoveEvent(QMouseEvent* e) override { send_mouse(WM_MOUSEMOVE, e); }
+
+    // Qt's angle is in eighths of a degree, 120 a notch: the unit of
+    // WM_MOUSEWHEEL already. Only the vertical wheel zooms.
+    void wheelEvent(QWheelEvent* e) override {
+        const int delta = e->angleDelta().y();
+        if (delta == 0 || !reporting_) {
+            e->ignore();
+            return;
+        }
+        e->accept();
+        const QPoint at = e->position().toPoint();
+        HandlerScope scope;
+        platform_wheel(client_, at.x(), height() - 1 - at.y(), delta);
+    }
+
+    // The frame's shortcuts (its accelerators) and the menu bar's mnemonics
+    // have had their turn before a key comes here.
+    void keyPressEvent(QKeyEvent* e) override {
+        const USHORT vk = virtual_key_of(e->key());
+        const USHORT ch = character_of(*e);
+        if ((!vk && !ch) || !reporting_) {
+            QWidget::keyPressEvent(e);
+            return;
+        }
+        USHORT flags = modifier_flags(e->modifiers());
+        if (vk) flags |= KC_VIRTUALKEY;
+        if (ch) flags |= KC_CHAR;
+        HandlerScope scope;
+        if (platform_char(client_, flags, vk, ch))
+            e->accept();
+        else
+            e->ignore();
+    }
 
     // The user brought the window to the front: the client has the focus, as
     // a frame hands its focus to the client. When another program's window

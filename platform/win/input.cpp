@@ -1,6 +1,7 @@
 // Input: focus and mouse capture, and the core side of what a display
-// reports: mouse messages, sizes, close requests, menu choices and
-// accelerator keys, turned into the messages the program's windows get.
+// reports: mouse messages, the wheel, sizes, close requests, menu choices,
+// accelerator keys and the other keys, turned into the messages the
+// program's windows get.
 #include <algorithm>
 #include <cctype>
 
@@ -23,6 +24,21 @@ std::shared_ptr<Window> client_of(HWND frame) {
 }
 
 bool is_mouse_message(ULONG msg) { return msg >= WM_MOUSEMOVE && msg <= WM_BUTTON2DBLCLK; }
+
+// The window a mouse message at (x, y) reported over window goes to: the
+// captured one, else window itself when the position lies inside it.
+std::shared_ptr<Window> mouse_target(HWND window, int x, int y) {
+    if (auto captured = get_window(capture_window.load())) return captured;
+    auto target = get_window(window);
+    if (!target) return nullptr;
+    // Without the capture a window hears only of positions over it.
+    if (x < 0 || y < 0 || x >= target->cx.load() || y >= target->cy.load()) return nullptr;
+    return target;
+}
+
+// While a modal thing runs on the window's thread, the keys and the wheel are
+// its own: the window behind it hears nothing of them.
+bool behind_modal(const Window& w) { return w.queue && w.queue->modal_depth.load() > 0; }
 
 }  // namespace
 
@@ -57,15 +73,37 @@ BOOL WinAlarm(HWND, ULONG rgfType) {
 
 void platform_mouse(HWND window, ULONG msg, int x, int y) {
     if (!is_mouse_message(msg)) return;
-    std::shared_ptr<Window> target = get_window(capture_window.load());
-    if (!target) {
-        target = get_window(window);
-        if (!target) return;
-        // Without the capture a window hears only of positions over it.
-        if (x < 0 || y < 0 || x >= target->cx.load() || y >= target->cy.load()) return;
-    }
-    if (target->queue)
+    std::shared_ptr<Window> target = mouse_target(window, x, y);
+    if (target && target->queue)
         post(*target->queue, target->hwnd, msg, MPFROM2SHORT(to_short(x), to_short(y)), MPFROM2SHORT(0, 0));
+}
+
+void platform_wheel(HWND window, int x, int y, int delta) {
+    std::shared_ptr<Window> target = mouse_target(window, x, y);
+    if (!target || !target->queue || delta == 0 || behind_modal(*target)) return;
+    post(*target->queue, target->hwnd, WM_MOUSEWHEEL, MPFROM2SHORT(to_short(x), to_short(y)),
+         MPFROMSHORT(to_short(delta)));
+}
+
+// A key's modifiers go to the accelerator table as they are.
+static_assert(KC_SHIFT == AF_SHIFT && KC_CTRL == AF_CONTROL && KC_ALT == AF_ALT);
+
+bool platform_char(HWND window, USHORT flags, USHORT vk, USHORT ch) {
+    auto w = get_window(window);
+    if (!w || !w->queue || behind_modal(*w)) return false;
+    constexpr USHORT modifiers = KC_SHIFT | KC_CTRL | KC_ALT;
+    const USHORT held = flags & modifiers;
+    if (!(flags & KC_VIRTUALKEY)) vk = 0;
+    if (!(flags & KC_CHAR)) ch = 0;
+    if (!vk && !ch) return false;
+    // The frame's accelerators come first, as they do on a real display.
+    if (const HWND frame = frame_of(window)) {
+        if (vk && platform_key(frame, AF_VIRTUALKEY | held, vk)) return true;
+        if (ch && platform_key(frame, AF_CHAR | held, ch)) return true;
+    }
+    if (focus_window.load() != window) return false;
+    const USHORT kinds = static_cast<USHORT>((vk ? KC_VIRTUALKEY : 0) | (ch ? KC_CHAR : 0));
+    return post(*w->queue, w->hwnd, WM_CHAR, MPFROMSHORT(static_cast<USHORT>(kinds | held)), MPFROM2SHORT(ch, vk));
 }
 
 void platform_client_resized(HWND frame, int cx, int cy) {

@@ -206,6 +206,12 @@ MRESULT call_proc(Window& w, ULONG msg, MPARAM mp1, MPARAM mp2, bool posted) {
 // ---- modal loops ------------------------------------------------------------------
 
 bool modal_loop(Queue& q, const std::atomic<bool>& done) {
+    // Counted for as long as the loop runs, however it ends.
+    struct Depth {
+        Queue& queue;
+        explicit Depth(Queue& q) : queue(q) { ++queue.modal_depth; }
+        ~Depth() { --queue.modal_depth; }
+    } depth(q);
     while (!done.load()) {
         QMSG m;
         const Next r = next_message(q, &m, 0, 0, 0, true, true, &done);

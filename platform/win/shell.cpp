@@ -60,6 +60,8 @@ HWND WinFileDlg(HWND, HWND hwndOwner, PFILEDLG pfild) {
     if (m.done.load() && m.ok) {
         std::memcpy(pfild->szFullFile, m.path.c_str(), m.path.size() + 1);
         pfild->lReturn = static_cast<LONG>(DID_OK);
+    } else if (m.done.load() && m.result.load() == DID_ERROR) {
+        pfild->lReturn = static_cast<LONG>(DID_ERROR);
     } else {
         pfild->lReturn = static_cast<LONG>(DID_CANCEL);
     }
@@ -69,8 +71,11 @@ HWND WinFileDlg(HWND, HWND hwndOwner, PFILEDLG pfild) {
 void platform_file_dialog_answer(ULONG token, const char* path) {
     const bool ok = path && std::strlen(path) <= CCHMAXPATH - 1;
     const std::string chosen = ok ? path : "";
+    // A name was chosen that the record cannot hold: not a cancel.
+    const ULONG result = path && !ok ? DID_ERROR : 0;
     answer_modal(token, [&](Modal& m) {
         m.ok = ok;
         m.path = chosen;
+        m.result = result;
     });
 }

@@ -38,6 +38,10 @@ struct Queue {
     std::vector<HWND> paints;        // invalid windows in invalidation order, each once
     std::uint64_t events = 0;        // bumped by every post, invalidation and wake
     bool alive = true;
+    // Modal loops running on this queue's thread (dialogs, message boxes,
+    // file dialogs): while there is one, the keys and the wheel belong to it,
+    // not to the windows behind it.
+    std::atomic<int> modal_depth{0};
 };
 
 enum class WindowKind { frame, client, titlebar, menu, dialog, control, other };

@@ -6,7 +6,8 @@ messages the demo's procedures received, in which order (the demo logs them
 to a file): the first picture with its bottom-left origin, a menu chosen with
 its mnemonic keys, check marks that follow the program only, an accelerator,
 a click, a drag with the capture that ends outside the window, a double
-click, the right button, the dialog (typing, a mnemonic, a slider key, a
+click, the right button, the wheel and keys that are no accelerators, the
+dialog (typing, a mnemonic, a slider key, a
 button that changes a field, Enter, Esc) with paints going on behind it, a
 message box, the open and save-as file dialogs, and the close request, after
 which the demo exits with 0.
@@ -252,6 +253,30 @@ def mouse(s, win, c):
     check(not s.popups(), "a popup opened on the right button")
 
 
+def wheel_and_keys(s, win, c):
+    # The wheel at a client position, bottom-left origin: a notch is 120,
+    # positive away from the user (X button 4), negative towards (5).
+    mark = len(s.lines())
+    x, y = 200, 100
+    s.move(win, *c.window_xy(x, y))
+    s.xdotool("click", 4)
+    s.xdotool("click", 5)
+    s.wait_line(f"client WM_MOUSEWHEEL {x} {y} -120", mark)
+    wheels = [l for l in s.lines()[mark:] if l.startswith("client WM_MOUSEWHEEL")]
+    check(wheels == [f"client WM_MOUSEWHEEL {x} {y} 120", f"client WM_MOUSEWHEEL {x} {y} -120"],
+          f"two notches gave {wheels}")
+
+    # Keys no shortcut takes come as WM_CHAR: flags (KC_CHAR 1, KC_VIRTUALKEY
+    # 2, KC_SHIFT 8, KC_ALT 32), the virtual key and the character. F4 stays
+    # the accelerator it is and comes as no key.
+    mark = len(s.lines())
+    s.key(win, "BackSpace", "alt+Left", "equal", "KP_Add", "shift+a", "F4")
+    s.wait_line("client WM_COMMAND 1102 3", mark)
+    keys = [l for l in s.lines()[mark:] if l.startswith("client WM_CHAR")]
+    check(keys == ["client WM_CHAR 2 80 0", "client WM_CHAR 34 81 0", "client WM_CHAR 1 0 61",
+                   "client WM_CHAR 1 0 43", "client WM_CHAR 9 0 65"], f"the keys gave {keys}")
+
+
 def paints_after(s, since):
     return sum(1 for l in s.lines()[since:] if l == "client WM_PAINT")
 
@@ -354,6 +379,7 @@ def test_demo():
         c = first_picture(s, win)
         menus_and_accelerators(s, win, c)
         mouse(s, win, c)
+        wheel_and_keys(s, win, c)
         dialog(s, win)
         message_box(s, win)
         file_dialogs(s, win)

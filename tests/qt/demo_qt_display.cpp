@@ -187,6 +187,7 @@ constexpr MessageName kNames[] = {
     {WM_MOUSEMOVE, "WM_MOUSEMOVE"},     {WM_BUTTON1DOWN, "WM_BUTTON1DOWN"}, {WM_BUTTON1UP, "WM_BUTTON1UP"},
     {WM_BUTTON1DBLCLK, "WM_BUTTON1DBLCLK"}, {WM_BUTTON2DOWN, "WM_BUTTON2DOWN"}, {WM_BUTTON2UP, "WM_BUTTON2UP"},
     {WM_BUTTON2DBLCLK, "WM_BUTTON2DBLCLK"}, {WM_SETFOCUS, "WM_SETFOCUS"},  {WM_CHAR, "WM_CHAR"},
+    {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},
 };
 
 const char* name_of(ULONG msg) {
@@ -195,8 +196,10 @@ const char* name_of(ULONG msg) {
     return nullptr;
 }
 
-// Mouse messages carry signed positions, WM_SIZE the new size, WM_COMMAND
-// the command and its source, WM_SETFOCUS 1 when the focus came, 0 when it went.
+// Mouse messages carry signed positions (the wheel also its signed turn),
+// WM_SIZE the new size, WM_COMMAND the command and its source, WM_SETFOCUS 1
+// when the focus came, 0 when it went, WM_CHAR its flags, virtual key and
+// character.
 void note_message(const char* who, ULONG msg, MPARAM mp1, MPARAM mp2) {
     const char* name = name_of(msg);
     if (!name) return;
@@ -213,6 +216,13 @@ void note_message(const char* who, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_SIZE: note("%s %s %u %u", who, name, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)); break;
     case WM_COMMAND: note("%s %s %u %u", who, name, SHORT1FROMMP(mp1), SHORT1FROMMP(mp2)); break;
     case WM_SETFOCUS: note("%s %s %u", who, name, SHORT1FROMMP(mp2)); break;
+    case WM_MOUSEWHEEL:
+        note("%s %s %d %d %d", who, name, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)),
+             static_cast<SHORT>(SHORT1FROMMP(mp2)));
+        break;
+    case WM_CHAR:
+        note("%s %s %u %u %u", who, name, SHORT1FROMMP(mp1), SHORT2FROMMP(mp2), SHORT1FROMMP(mp2));
+        break;
     default: note("%s %s", who, name); break;
     }
 }

@@ -1,0 +1,116 @@
+// Zoom steps, the view history's steps with Back and Forward, and the keys
+// of the client window.
+//
+// Keys arrive as WM_CHAR only while the client has the focus and no dialog,
+// message box or file dialog is open, and only when the frame's accelerators
+// did not take them: a dialog keeps its Backspace, the menus their keys.
+#include "app/navigation.h"
+
+#include "app/commands.h"
+#include "app/mouse.h"
+#include "app/shell.h"
+#include "core/state.h"
+#include "engine/formulas.h"
+
+namespace {
+
+// The title and the Fractal mark of a formula put back.
+void show_formula(std::int32_t formula) {
+    set_title(state.hwnd_frame, state.app_name, formula_info(formula).name);
+    move_check(fractal_item_of(formula), state.checked_fractal);
+}
+
+bool restore(bool (ViewHistory::*go)(const View&, View*)) {
+    View view;
+    if (!(state.history.*go)(current_view(), &view)) {
+        return false;
+    }
+    restore_view(view);
+    show_formula(view.formula);
+    return true;
+}
+
+void zoom_about_point(double px, double py, double scale) {
+    const View before = current_view();
+    zoom_about(px, py, scale);
+    record_view_step(before);
+}
+
+enum class KeyAction { none, back, forward, zoom_in, zoom_out, drop_box };
+
+KeyAction key_action(USHORT flags, USHORT vk, USHORT ch) {
+    const USHORT held = flags & (KC_SHIFT | KC_CTRL | KC_ALT);
+    const bool plain = (held & (KC_CTRL | KC_ALT)) == 0;   // Shift types "+" on many keyboards
+    if (vk == VK_BACKSPACE && plain) return KeyAction::back;
+    if (vk == VK_LEFT && held == KC_ALT) return KeyAction::back;
+    if (vk == VK_RIGHT && held == KC_ALT) return KeyAction::forward;
+    if (vk == VK_ESC && held == 0) return KeyAction::drop_box;
+    if (plain && (ch == '+' || ch == '=')) return KeyAction::zoom_in;
+    if (plain && ch == '-') return KeyAction::zoom_out;
+    return KeyAction::none;
+}
+
+}  // namespace
+
+void record_view_step(const View& before) {
+    if (!same_view(before, current_view())) {
+        state.history.step(before);
+    }
+}
+
+bool go_back() { return restore(&ViewHistory::back); }
+bool go_forward() { return restore(&ViewHistory::forward); }
+
+void zoom_at_position(LONG x, LONG y, double scale) {
+    // The geometry of the image as it is now, as the zoom box takes it.
+    update_spans();
+    update_last_from_image();
+    const double x_span = state.x_span, y_span = state.y_span;
+    const double x_last = state.x_last, y_last = state.y_last;
+    if (!(x_last > 0.0 && y_last > 0.0)) {
+        return;   // no image to point into
+    }
+    const std::int32_t y_last_i = state.img_height - 1;
+    // The pixel-to-plane mapping of the renderer.
+    const double px = state.xl + x * x_span / x_last;
+    const double py = (y - y_last_i) * y_span / y_last + state.yt;
+    zoom_about_point(px, py, scale);
+}
+
+void zoom_at_centre(double scale) {
+    zoom_about_point((state.xl + state.xr) / 2, (state.yb + state.yt) / 2, scale);
+}
+
+MRESULT client_char(HWND client, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    const USHORT flags = SHORT1FROMMP(mp1);
+    const USHORT ch = (flags & KC_CHAR) ? SHORT1FROMMP(mp2) : 0;
+    const USHORT vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
+    bool changed = false;
+    switch (key_action(flags, vk, ch)) {
+    case KeyAction::back:
+        changed = go_back();
+        break;
+    case KeyAction::forward:
+        changed = go_forward();
+        break;
+    case KeyAction::zoom_in:
+        zoom_at_centre(kZoomInScale);
+        changed = true;
+        break;
+    case KeyAction::zoom_out:
+        zoom_at_centre(kZoomOutScale);
+        changed = true;
+        break;
+    case KeyAction::drop_box:
+        if (!drop_zoom_box(client)) {
+            return WinDefWindowProc(client, msg, mp1, mp2);
+        }
+        break;
+    case KeyAction::none:
+        return WinDefWindowProc(client, msg, mp1, mp2);
+    }
+    if (changed) {
+        WinInvalidateRect(client, nullptr, FALSE);
+    }
+    return MRFROMLONG(TRUE);
+}

@@ -1,0 +1,42 @@
+// Navigation: zooming by 2 about a point of the picture or its centre, the
+// steps of the view history with Back and Forward, and the keys of the
+// client window (WM_CHAR).
+//
+// Every change of the view (the four bounds, the formula, the perturbation,
+// the clicked constant) is a step: the code that makes one takes the view
+// before it and hands it to record_view_step afterwards. A zoom changes the
+// view as a dragged box does: the renderer goes on from its row with the new
+// view, nothing restarts.
+#pragma once
+
+#include <cstdint>
+
+#include "core/view_history.h"
+#include "platform/api.h"
+
+// The scales of one zoom step: in by 2, out by 2.
+constexpr double kZoomInScale = 0.5;
+constexpr double kZoomOutScale = 2.0;
+
+// After a change that started from `before`: when the view now differs from
+// it, `before` becomes the step Back returns to and the steps ahead are
+// dropped. A change that left the view as it was is no step.
+void record_view_step(const View& before);
+
+// Back and Forward: put the view before (after) the current one back, bit for
+// bit, with the title and the Fractal menu's mark of its formula. False, with
+// nothing changed, when there is none.
+bool go_back();
+bool go_forward();
+
+// One zoom step about the plane point under the client position (x, y) (the
+// column and row of the image there), or about the view's centre. Either is
+// a step of the history.
+void zoom_at_position(LONG x, LONG y, double scale);
+void zoom_at_centre(double scale);
+
+// WM_CHAR of the client window: Backspace and Alt+Left go back, Alt+Right
+// forward, "+", "=" and "-" zoom about the centre, Esc drops a zoom box being
+// dragged; each of them repaints what it changed and answers TRUE. Every
+// other key goes to WinDefWindowProc.
+MRESULT client_char(HWND client, ULONG msg, MPARAM mp1, MPARAM mp2);
