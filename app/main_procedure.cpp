@@ -12,6 +12,7 @@
 #include "app/threads.h"
 #include "colour/cycling.h"
 #include "core/state.h"
+#include "engine/render.h"
 #include "engine/formulas.h"
 #include "resources/ids.h"
 #include "resources/program_resources.h"
@@ -31,10 +32,19 @@ void create_gate(const char* name, HMTX& gate) {
     DosRequestMutexSem(gate, SEM_INDEFINITE_WAIT);
 }
 
+// The client window's procedure, after which the renderer looks whether the
+// message changed the picture's inputs: one place for every command, the
+// dialog, the mouse, the keyboard, the resize and the double click.
+MRESULT client_procedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    const MRESULT result = client_window_proc(hwnd, msg, mp1, mp2);
+    render_wake();
+    return result;
+}
+
 // The client class and the standard window around it; false (after the
 // error box) when either cannot be made.
 bool create_window() {
-    if (!WinRegisterClass(state.hab, kClientClass, client_window_proc, CS_SIZEREDRAW, 0)) {
+    if (!WinRegisterClass(state.hab, kClientClass, client_procedure, CS_SIZEREDRAW, 0)) {
         error_box(state.hab, IDS_NO_CLASS);
         return false;
     }

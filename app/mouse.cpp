@@ -1,4 +1,4 @@
-// The five mouse handlers and the inverted zoom box.
+// The five mouse handlers, the wheel and the inverted zoom box.
 //
 // Positions are window coordinates with the origin at the bottom-left, like
 // the image's rows, so a position (x, y) is column x and row y with no flip.
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/navigation.h"
 #include "app/painting.h"
 #include "app/shell.h"
 #include "core/state.h"
@@ -79,9 +80,42 @@ MRESULT button1_up(HWND client, MPARAM mp1) {
     if (xmax - xmin < kMinimumBox && ymax - ymin < kMinimumBox) {
         return 0;   // too small: a click, or the first half of a double click
     }
+    const View before = current_view();
     zoom_to(xmin, xmax, ymin, ymax);
+    record_view_step(before);
     WinInvalidateRect(client, nullptr, FALSE);
     return 0;
+}
+
+bool drop_zoom_box(HWND client) {
+    if (!state.dragging) {
+        return false;
+    }
+    // The window shows the box drawn once (a repaint draws it again over
+    // the image), so one more inverted outline takes it away exactly.
+    xor_box(client, state.box_anchor, state.box_corner);
+    WinSetCapture(HWND_DESKTOP, 0);
+    state.dragging = 0;
+    return true;
+}
+
+MRESULT mouse_wheel(HWND client, MPARAM mp1, MPARAM mp2) {
+    // Parts of a notch add up until they make one; what is left waits for
+    // the next turn.
+    const std::int32_t turned = state.wheel_rest + static_cast<SHORT>(SHORT1FROMMP(mp2));
+    const std::int32_t notches = turned / WHEEL_DELTA;
+    state.wheel_rest = turned - notches * WHEEL_DELTA;
+    const POINTL p = position(mp1);
+    for (std::int32_t i = 0; i < notches; ++i) {
+        zoom_at_position(p.x, p.y, kZoomInScale);
+    }
+    for (std::int32_t i = notches; i < 0; ++i) {
+        zoom_at_position(p.x, p.y, kZoomOutScale);
+    }
+    if (notches != 0) {
+        WinInvalidateRect(client, nullptr, FALSE);
+    }
+    return MRFROMLONG(TRUE);
 }
 
 MRESULT button1_double_click(HWND client) {
@@ -90,6 +124,7 @@ MRESULT button1_double_click(HWND client) {
         if (BYTE* image = state.image; image != nullptr) {
             std::memset(image, 0, static_cast<std::size_t>(std::max(state.image_size.load(), 0)));
         }
+        state.image_generation = state.image_generation + 1;
         DosExitCritSec();
     }
     WinInvalidateRect(client, nullptr, FALSE);
@@ -97,6 +132,7 @@ MRESULT button1_double_click(HWND client) {
 }
 
 MRESULT button2_down(MPARAM mp1) {
+    const View before = current_view();
     const POINTL p = position(mp1);
     // The geometry the renderer left at its last row start (or the last zoom).
     const double re = p.x * state.x_span / state.x_last + state.xl;
@@ -108,5 +144,6 @@ MRESULT button2_down(MPARAM mp1) {
     set_title(state.hwnd_frame, state.app_name, formula_info(kFormulaClickedJulia).name);
     move_check(IDM_JULIA, state.checked_fractal);   // formula 6 has no item: Julia's carries the mark
     set_view(-2.0, 2.0, -1.5, 1.5);
+    record_view_step(before);
     return MRFROMLONG(1);
 }

@@ -73,6 +73,7 @@ void replace_image(MPARAM mp2) {
         block = nullptr;
     }
     state.image = static_cast<BYTE*>(block);
+    state.image_generation = state.image_generation + 1;
     DosExitCritSec();
 }
 

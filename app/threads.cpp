@@ -1,8 +1,12 @@
 // The worker threads that start-up creates besides the colorer: the drawing
-// thread, which renders the picture, and the sleeper, which asks for a repaint
-// every three seconds; the start gates they pass; and the drawing thread's
-// stop.
+// thread, which renders the picture, asks for a repaint of what it has
+// computed and rests once the picture is finished, and the sleeper, which
+// asks for a repaint every three seconds; the start gates they pass; and the
+// drawing thread's stop.
 #include "app/threads.h"
+
+#include <chrono>
+#include <cstdint>
 
 #include "core/state.h"
 #include "engine/render.h"
@@ -10,6 +14,12 @@
 namespace {
 
 constexpr ULONG kSleeperIntervalMs = 3000;
+// How long a resting drawing thread waits before it looks at its queue and
+// compares the inputs itself; a change reported by render_wake ends it at once.
+constexpr ULONG kRestCheckMs = 250;
+// The least time between two repaints asked for while rows arrive (about 30
+// a second); the end of a pass asks at once.
+constexpr auto kPromptPaintInterval = std::chrono::milliseconds(33);
 constexpr ULONG kNotStopped = 35;   // any message id but the stop message
 constexpr TID kMainThread = 1;
 
@@ -22,6 +32,25 @@ void open_gate(HMTX gate) {
         DosReleaseMutexSem(gate);
     }
 }
+
+// The drawing thread's repaints of the rows it has computed. Display/Orbits
+// is left as it is: a paint there wipes the orbits to black.
+class PromptPaints {
+public:
+    void after_row() {
+        if (state.orbits.load() != 0 || state.show_image.load() == 0) return;
+        const std::uint64_t passes = render_passes_completed();
+        const auto now = std::chrono::steady_clock::now();
+        if (passes == passes_ && now - last_ < kPromptPaintInterval) return;
+        passes_ = passes;
+        last_ = now;
+        WinInvalidateRect(state.hwnd_client, nullptr, FALSE);
+    }
+
+private:
+    std::uint64_t passes_ = render_passes_completed();
+    std::chrono::steady_clock::time_point last_{};
+};
 
 }  // namespace
 
@@ -56,9 +85,15 @@ void drawing_thread(ULONG) {
     pass_gate(state.sem_startup);
 
     state.draw_qmsg.msg = kNotStopped;
+    PromptPaints paints;
     // Without a queue nothing could ever stop this thread: it then draws nothing.
     while (hmq != 0 && state.draw_qmsg.msg != kStopDrawing) {
-        render_row();
+        if (render_resting()) {
+            render_rest(kRestCheckMs);   // ends at a change or the stop
+        } else {
+            render_row();
+            paints.after_row();
+        }
         WinPeekMsg(hab, &state.draw_qmsg, 0, 0, 0, PM_REMOVE);   // other messages are dropped
     }
 

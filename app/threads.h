@@ -9,7 +9,10 @@
 constexpr ULONG kStopDrawing = 4097;
 
 // Drawing thread entry: at idle priority, renders row after row until its
-// queue delivers kStopDrawing, which it looks at between rows.
+// queue delivers kStopDrawing, which it looks at between rows. While rows
+// arrive it asks for a repaint at most about 30 times a second and at once
+// at the end of each pass, except in Display/Orbits; once the picture is
+// finished (render_resting) it computes nothing until a change wakes it.
 void drawing_thread(ULONG);
 // Before the drawing thread is made: no stop left over from an earlier one.
 void prepare_drawing_stop();

@@ -1,4 +1,5 @@
-// The colorer thread: a cycling step every 2523 ms while cycling is on.
+// The colorer thread: a cycling step every 2523 ms while cycling is on, each
+// shown at once by a repaint.
 //
 // Kept apart from cycle_step so that code using only the step does not pull
 // in the base services.
@@ -19,6 +20,7 @@ void colorer_thread(ULONG) {
         DosSleep(kCycleIntervalMs);
         if (state.cycling != 0) {  // read once per pass
             cycle_step();
+            WinInvalidateRect(state.hwnd_client, nullptr, FALSE);
         }
     }
 }

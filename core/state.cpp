@@ -43,6 +43,8 @@ void init_state() {
     state.beta = 10.0;
     state.phi = 10.0;
     update_rotation();
+    state.history.clear();
+    state.wheel_rest = 0;
 }
 
 void reset_state() {
@@ -80,6 +82,23 @@ void update_spans() {
 void set_view(double xl, double xr, double yb, double yt) {
     set_view_bounds(xl, xr, yb, yt);
     update_spans();
+}
+
+void zoom_about(double px, double py, double scale) {
+    const double xl = state.xl, xr = state.xr, yb = state.yb, yt = state.yt;
+    set_view(px - (px - xl) * scale, px + (xr - px) * scale, py - (py - yb) * scale, py + (yt - py) * scale);
+}
+
+View current_view() {
+    return View{state.xl, state.xr, state.yb, state.yt, state.formula, state.realdx, state.imagdy, state.click_c};
+}
+
+void restore_view(const View& view) {
+    set_view(view.xl, view.xr, view.yb, view.yt);
+    state.formula = view.formula;
+    state.realdx = view.realdx;
+    state.imagdy = view.imagdy;
+    state.click_c = view.click_c;
 }
 
 void update_last_from_image() {

@@ -21,6 +21,7 @@
 
 #include "core/shared.h"
 #include "core/complex.h"
+#include "core/view_history.h"
 #include "platform/api.h"
 #include "resources/ids.h"
 
@@ -109,6 +110,9 @@ struct ProgramState {
     Shared<std::int16_t> img_width{0};
     Shared<std::int16_t> img_height{0};
     Shared<std::int32_t> image_size{0};
+    // Bumped (main only) wherever the image is cleared or replaced, so that a
+    // finished picture is known to be finished no longer.
+    Shared<std::uint32_t> image_generation{0};
     Shared<std::int32_t> row{0};        // the next row to compute; main resets it to 0
     std::int32_t column = 0;            // drawing only
     std::int32_t pixel_value = 0;       // drawing only
@@ -161,6 +165,11 @@ struct ProgramState {
     std::int32_t cycle_dir_r[kPaletteSize] = {};
     std::int32_t cycle_dir_g[kPaletteSize] = {};
     std::int32_t cycle_dir_b[kPaletteSize] = {};
+
+    // ---- Navigation (main only): the views to go back and forward to, and
+    // the wheel's turn not yet worth a notch
+    ViewHistory history;
+    std::int32_t wheel_rest = 0;
 };
 
 extern ProgramState state;
@@ -181,8 +190,20 @@ void update_x_span();
 void update_spans();
 // The bounds xl, xr, yb, yt, then the spans as update_spans writes them.
 void set_view(double xl, double xr, double yb, double yt);
+// Zooms about the plane point (px, py): every bound keeps its side of the
+// point at scale times its distance, xl = px - (px - xl) * scale,
+// xr = px + (xr - px) * scale, the same for yb and yt, then the spans as
+// update_spans writes them. A scale of 0.5 zooms in by 2, 2.0 out by 2; the
+// point stays where it was in the picture.
+void zoom_about(double px, double py, double scale);
 // x_last = img_width - 1, then y_last = img_height - 1, as doubles.
 void update_last_from_image();
+
+// The view as it stands: bounds, formula, perturbation, clicked constant.
+View current_view();
+// Puts a view back whole: the bounds and spans as set_view writes them, then
+// the formula, the perturbation and the clicked constant.
+void restore_view(const View& view);
 // Returns every field to its load value (for tests that need a fresh record).
 void reload_state();
 

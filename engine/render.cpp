@@ -19,6 +19,7 @@
 #include "engine/projection.h"
 #include "engine/render_pixels.h"
 #include "engine/render_pool.h"
+#include "engine/render_rest.h"
 #include "platform/api.h"
 
 namespace {
@@ -335,6 +336,7 @@ void render_pixels_here(const RowSetup& row) {
 void render_stop() {
     engine_set_stop(true);
     pool_raise_workers();
+    render_wake_for_stop();
 }
 
 void render_resume() {
@@ -347,6 +349,7 @@ bool render_stopping() { return engine_stopping(); }
 void render_row() {
     if (engine_stopping()) return;
     const RowSetup row = compute_row_setup(state.row);
+    pass_row_begins(row.r);
     // Orbits are drawn by this thread alone, as the user watches them.
     if (row.x_last_i >= 0 && !state.orbits.load() && pool_takes_rows()) {
         pool_render_row(row);
@@ -355,8 +358,13 @@ void render_row() {
         apply_row_setup(row);
         render_pixels_here(row);
     }
-    if (engine_stopping()) return;   // the row was given up
+    if (engine_stopping()) {   // the row was given up
+        pass_given_up();
+        return;
+    }
     // ---- Row end: advance only if no one restarted meanwhile. r >= y_last_i
     // is r + 1 > y_last_i without the overflow.
-    state.row.compare_and_set(row.r, row.r >= row.y_last_i ? 0 : row.r + 1);
+    const bool wrapped = row.r >= row.y_last_i;
+    const bool advanced = state.row.compare_and_set(row.r, wrapped ? 0 : row.r + 1);
+    pass_row_ends(row.r, advanced, wrapped);
 }

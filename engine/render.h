@@ -9,6 +9,10 @@
 // once at the start of the row.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/api.h"
+
 // Computes and stores the row `row`, then advances `row` (0 after the top
 // row) unless another thread changed it meanwhile, which is kept: a restart to
 // row 0 is never lost.
@@ -37,9 +41,31 @@ void render_row();
 // The pool's workers are raised to the regular class, so that they get a
 // core even while other programs keep every one busy; the caller raises the
 // thread that runs render_row. Leaves the image, the state and the pool as
-// they were (rows in flight are given up).
+// they were (rows in flight are given up). A drawing thread in render_rest
+// returns from it.
 void render_stop();
 // Withdraws the stop (before a drawing thread starts) and puts the pool's
 // workers back in the class configure_render_threads asks for.
 void render_resume();
 bool render_stopping();
+
+// The rest (render_rest.cpp). After a whole pass, rows 0 to the top one in a
+// row without a restart, in which no input of the picture changed (the view,
+// the formula, the perturbation and clicked constant, the iteration settings,
+// ncolors, the 3-D and sphere switches and values, the image buffer, its
+// size and image_generation) and Orbits stayed off, the picture is finished:
+// another pass would store the same bytes. render_resting is then true until
+// render_wake sees an input that differs, or render_rest's own check does.
+bool render_resting();
+// For a drawing thread with nothing to do: while the picture is finished,
+// waits up to `most_ms` for a change (render_wake) or the stop; at the end of
+// the wait, compares the inputs itself. Returns render_resting().
+bool render_rest(ULONG most_ms);
+// From any thread after a change of the state, or where one may have been
+// made (the client window calls it after every message): wakes the resting
+// drawing thread when an input differs from the finished picture's. It also
+// counts the changes it sees, so that a value changed and changed back during
+// a pass still makes that pass unfinished.
+void render_wake();
+// How many passes have been completed so far (finished or not).
+std::uint64_t render_passes_completed();

@@ -456,14 +456,17 @@ class Picture:
     @staticmethod
     def locate(image):
         """The picture's geometry, or None while the window is not drawn yet:
-        the client is the black block from the first all-black row down,
-        and the menu bar above it must already be drawn (mostly not black),
-        so that a window still black all over is not taken for the client."""
+        the client is the block from the first row below the menu bar down
+        that is all black (nothing painted yet) or all in the default map's
+        colours (rows painted as they are computed); the menu bar must
+        already be drawn (mostly not black), so that a window still black
+        all over is not taken for the client."""
         w, h = image.size
         px = image.load()
         columns = range(0, w, max(1, w // 64))
+        picture_colours = set(default_map_colours()) | {(0, 0, 0)}
         for y in range(1, h):
-            if all(px[x, y] == (0, 0, 0) for x in columns):
+            if all(px[x, y] in picture_colours for x in columns):
                 drawn_above = sum(px[x, y - 1] != (0, 0, 0) for x in columns) > len(columns) // 2
                 if drawn_above and h - y > h // 2:
                     return Picture(y, w, h - y)

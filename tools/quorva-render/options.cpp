@@ -152,7 +152,7 @@ const std::vector<Option>& option_table() {
         {"--passes", "N", "whole passes over the image from row 0, 1 to 1000 (1)",
          [](std::string_view v, RenderOptions& o) { return read_int(v, 1, 1000, o.passes); }},
         {"--threads", "N",
-         "threads computing each row, 1 to 1024 (all cores; 1 computes one pixel at a time)",
+         "threads computing each row, 1 to 1024 (all cores)",
          [](std::string_view v, RenderOptions& o) { return read_int(v, 1, 1024, o.threads); }},
     };
     return table;

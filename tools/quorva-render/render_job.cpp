@@ -141,7 +141,7 @@ void render_passes(std::int32_t passes) {
 RenderThreads render_threads(const RenderOptions& o) {
     RenderThreads threads;
     threads.threads = o.threads;
-    threads.in_flight = o.threads != 1;
+    threads.in_flight = true;
     threads.worker_priority = PRTYC_REGULAR;
     return threads;
 }

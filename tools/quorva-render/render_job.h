@@ -11,7 +11,7 @@
 #include "options.h"
 
 // The threads the options ask for: all cores unless --threads says otherwise;
-// one thread is the plain path, one pixel at a time. The workers run at the
+// every thread, a single one too, with several points in flight. The workers run at the
 // regular class: a batch render is not meant to wait for every other program.
 RenderThreads render_threads(const RenderOptions& o);
 
