@@ -39,6 +39,19 @@ std::string converted_text(int width, Convert convert) {
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Moves i past leading white space and one sign; whether the sign was '-'.
+bool skip_spaces_and_sign(std::string_view text, std::size_t& i) {
+    while (i < text.size() && is_space(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    return negative;
+}
+
 // Decimal places and exponents are counted up to this bound, far beyond any
 // double's range and far from overflowing when one is added to the other.
 constexpr std::int64_t kPlaceBound = std::int64_t{1} << 40;
@@ -71,14 +84,7 @@ std::string integer_text(std::int32_t value, int width) {
 
 double read_real_text(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && is_space(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    const bool negative = skip_spaces_and_sign(text, i);
     const std::size_t start = i;
     // The decimal place of the first non-zero digit (0 for units, -1 for
     // tenths), to tell an overflow from an underflow below.
@@ -147,14 +153,7 @@ double read_real_text(std::string_view text) {
 
 std::int32_t read_integer_text(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && is_space(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    const bool negative = skip_spaces_and_sign(text, i);
     // Unsigned arithmetic wraps modulo 2^32, as the value must.
     std::uint32_t value = 0;
     while (i < text.size() && is_digit(text[i])) {

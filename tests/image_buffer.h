@@ -1,4 +1,8 @@
-// The renderer tests' stand-in for a resize's part in the pixel exclusion:
+// What the renderer tests start from: the state as loaded, then as start-up
+// makes it for a display of 256 colours; and their stand-in for a resize's
+// part in the pixel exclusion.
+//
+// replace_image:
 // the old buffer goes, the new sizes and a new zeroed buffer come (none for
 // 0 x 0, as DosAllocMem refuses 0). Before it goes, the old buffer is
 // checked: no byte after the rows may have been written, which ASan cannot
@@ -9,6 +13,12 @@
 
 #include "core/state.h"
 #include "platform/api.h"
+
+inline void fresh_state() {
+    reload_state();
+    state.ncolors = 256;
+    init_state();
+}
 
 inline bool replace_image(std::int16_t width, std::int16_t height) {
     bool tail_clean = true;

@@ -28,6 +28,7 @@
 #include "platform/headless/headless.h"
 #include "resources/ids.h"
 #include "tests/fresh_process.h"
+#include "tests/thread_state.h"
 
 namespace {
 
@@ -58,18 +59,6 @@ bool wait_for(const std::function<bool()>& done) {
         std::this_thread::yield();
     }
     return true;
-}
-
-// Whether a thread of this process may leave the idle class (it takes the
-// privilege, or a nice limit that allows it).
-bool may_leave_idle() {
-    bool ok = false;
-    std::thread probe([&] {
-        DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
-        ok = DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0) == NO_ERROR;
-    });
-    probe.join();
-    return ok;
 }
 
 // The child's guard: from the close request on, waits for the end of the

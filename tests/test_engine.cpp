@@ -30,6 +30,16 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kThreshold = 4.0 / (2 * 639.0);
 constexpr double kCeiling = 307.0;   // init_state with 256 colours
 
+// Orbit points land on a size x size window showing the square from -2 to 2.
+void orbit_window(std::int32_t size) {
+    state.xl = -2.0;
+    state.x_span = 4.0;
+    state.yt = 2.0;
+    state.y_span = 4.0;
+    state.y_last = size - 1.0;
+    state.x_last_i = size - 1;
+}
+
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -230,12 +240,7 @@ protected:
         ASSERT_TRUE(GpiCreateLogColorTable(hps_, 0, LCOLF_CONSECRGB, 0, 256, table));
         state.hps_client = hps_;
         state.orbits = 1;
-        state.xl = -2.0;
-        state.x_span = 4.0;
-        state.yt = 2.0;
-        state.y_span = 4.0;
-        state.y_last = 99.0;
-        state.x_last_i = 99;
+        orbit_window(100);
     }
     void TearDown() override { gpi_release_window_ps(hps_); }
 
@@ -299,12 +304,7 @@ TEST_F(EngineTest, NeverTrapsOrHangs) {
     std::shared_ptr<WindowGraphics> graphics;
     const HPS hps = gpi_create_surface_ps(16, 16, &graphics);
     state.hps_client = hps;
-    state.xl = -2.0;
-    state.x_span = 4.0;
-    state.yt = 2.0;
-    state.y_span = 4.0;
-    state.y_last = 15.0;
-    state.x_last_i = 15;
+    orbit_window(16);
     const double coords[] = {0.0, -0.0, 1.0, -1.0, 0.75, -0.25, 1e-310, 1e154, -1e308, 1.7976931348623157e308,
                              kInf, -kInf, kNaN};
     const double bailouts[] = {2.0, -1.0, 0.0, 1e300, kInf, kNaN};
@@ -503,12 +503,7 @@ protected:
             ASSERT_TRUE(GpiCreateLogColorTable(hps, 0, LCOLF_CONSECRGB, 0, 256, table));
         }
         state.hps_client = engine_hps_;
-        state.xl = -2.0;
-        state.x_span = 4.0;
-        state.yt = 2.0;
-        state.y_span = 4.0;
-        state.y_last = 15.0;
-        state.x_last_i = 15;
+        orbit_window(16);
         state.inside = 99;
     }
     void TearDown() override {

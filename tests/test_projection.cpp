@@ -8,6 +8,7 @@
 
 #include "core/state.h"
 #include "engine/projection.h"
+#include "tests/image_buffer.h"
 
 namespace {
 
@@ -17,9 +18,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 class Projection : public ::testing::Test {
 protected:
     void SetUp() override {
-        reload_state();
-        state.ncolors = 256;
-        init_state();
+        fresh_state();
         // The image size the renderer would have set for 640 x 480.
         state.x_last_i = 639;
         state.y_last_i = 479;

@@ -10,15 +10,14 @@
 #include "engine/engine.h"
 #include "engine/projection.h"
 #include "engine/render.h"
+#include "tests/image_buffer.h"
 
 namespace {
 
 class Render : public ::testing::Test {
 protected:
     void SetUp() override {
-        reload_state();
-        state.ncolors = 256;
-        init_state();
+        fresh_state();
         state.maxiter = 32;
     }
     void TearDown() override { free_image(); }

@@ -29,9 +29,7 @@ namespace {
 class RenderPool : public ::testing::Test {
 protected:
     void SetUp() override {
-        reload_state();
-        state.ncolors = 256;
-        init_state();
+        fresh_state();
         state.maxiter = 64;
     }
     void TearDown() override {
@@ -128,9 +126,7 @@ TEST_F(RenderPool, ASettingChangedBetweenRowsShowsInTheRowsAfterIt) {
         // The picture after the change and three rows more, one pixel at a
         // time from the same state.
         auto set_up = [&c] {
-            reload_state();
-            state.ncolors = 256;
-            init_state();
+            fresh_state();
             state.maxiter = 64;
             state.formula = 1;
             replace_image(256, 16);
@@ -287,9 +283,7 @@ TEST(RenderPoolExit, AProcessEndsWithWorkersWaitingInThePool) {
         SCOPED_TRACE(c.what);
         EXPECT_EXIT(
             {
-                reload_state();
-                state.ncolors = 256;
-                init_state();
+                fresh_state();
                 state.img_width = 64;
                 state.img_height = 8;
                 state.image_size = image_bytes(64, 8);

@@ -42,9 +42,7 @@ std::vector<BYTE> image_bytes_now() {
 class RenderRest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reload_state();
-        state.ncolors = 256;
-        init_state();
+        fresh_state();
         state.maxiter = 64;
         replace_image(64, 48);
         render_wake();   // the record's first look

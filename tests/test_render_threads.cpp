@@ -18,9 +18,7 @@ namespace {
 class RenderThreads : public ::testing::Test {
 protected:
     void SetUp() override {
-        reload_state();
-        state.ncolors = 256;
-        init_state();
+        fresh_state();
         state.maxiter = 16;
     }
     void TearDown() override {

@@ -36,6 +36,7 @@
 #include "platform/api.h"
 #include "platform/gpi/surface.h"
 #include "tests/image_buffer.h"
+#include "tests/thread_state.h"
 
 namespace {
 
@@ -46,9 +47,7 @@ constexpr auto kBound = std::chrono::seconds(20);
 class Stop : public ::testing::Test {
 protected:
     void SetUp() override {
-        reload_state();
-        state.ncolors = 256;
-        init_state();
+        fresh_state();
         state.inside = 99;
         render_resume();
     }
@@ -279,18 +278,6 @@ int idle_threads() {
     }
     closedir(tasks);
     return count;
-}
-
-// Whether a thread of this process may leave the idle class: without the
-// privilege (or a nice limit that allows it) the system refuses.
-bool may_leave_idle() {
-    bool ok = false;
-    std::thread probe([&] {
-        DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
-        ok = DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0) == NO_ERROR;
-    });
-    probe.join();
-    return ok;
 }
 
 // A stand-in for the drawing thread: takes the idle class, tells its kernel

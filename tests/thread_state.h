@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/api.h"
+
 // The calling thread's kernel id.
 inline pid_t kernel_thread_id() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
@@ -51,4 +53,16 @@ inline bool sleeps_in_kernel(const std::atomic<pid_t>& tid, const std::function<
         std::this_thread::yield();
     }
     return false;
+}
+
+// Whether a thread of this process may leave the idle class: without the
+// privilege (or a nice limit that allows it) the system refuses.
+inline bool may_leave_idle() {
+    bool ok = false;
+    std::thread probe([&] {
+        DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
+        ok = DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0) == NO_ERROR;
+    });
+    probe.join();
+    return ok;
 }
