@@ -64,9 +64,25 @@ inline bool is_child() { return std::getenv(kVariable) != nullptr; }
 
 // In a child: true for the case it was made for (and it says so on its
 // output); false for every other.
+// The child ends with _Exit once the test program has reported: the
+// program's own threads (the sleeper, the colorer) run until the process
+// ends, as they do in the program, and must not meet the static destructors
+// of a normal exit.
+class EndWithExit : public ::testing::EmptyTestEventListener {
+    void OnTestProgramEnd(const ::testing::UnitTest& unit) override {
+        std::fflush(nullptr);
+        std::_Exit(unit.Passed() ? 0 : 1);
+    }
+};
+
 inline bool child_runs(const std::string& case_name) {
     const char* id = std::getenv(kVariable);
     if (id == nullptr || case_id(case_name) != id) return false;
+    static const bool ends_with_exit = [] {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new EndWithExit);
+        return true;
+    }();
+    (void)ends_with_exit;
     std::printf("%s\n", marker(id).c_str());
     std::fflush(stdout);
     return true;
