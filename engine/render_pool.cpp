@@ -1,5 +1,7 @@
 // The row pool: workers, the hand-out of a row's columns in chunks, the
-// drawing thread's in-order stores, and the next row started ahead.
+// drawing thread's in-order stores. The rows in flight and the next rows
+// started ahead are rows_ahead.h's; the records both share are in
+// render_pool_internal.h.
 //
 // A row is one job, known by a tag (the low bits of its generation). The
 // drawing thread writes the job, then opens the row by storing the claim
@@ -15,32 +17,20 @@
 // as they are published and, when it has waited a while for the next one,
 // takes a small chunk itself.
 //
-// Started ahead: once every chunk of a row is claimed, the threads that run
-// out of work would wait for the row's last points and the drawing thread's
-// last stores. Instead the drawing thread opens the row the next render_row
-// will most likely compute (the next row, unless a restart came), when the
-// state already holds that row's set-up values (only the row and its y
-// differ) and orbits are off; once that one is claimed too, the row after
-// it, and so on, up to kRing rows in flight. So a slow chunk (points inside
-// the set, or a thread the system has set aside for a while) holds up only
-// the stores, not the other threads. Its points are computed and planned
-// from a snapshot of every setting a point reads (PixelInputs), never from
-// the state, so they may go on while the drawing thread is outside
-// render_row without racing anything it or another thread does there. The next render_row
-// adopts the row, points published and all, when its set-up and the settings
-// are the same bit for bit as the snapshot: those points are then exactly
-// what the row computes; from then on its points read the state as any
-// row's do. Otherwise every row started ahead is closed and their claimed
-// points run out into slots nobody reads until they have. Rows in flight
-// have consecutive generations, so jobs and slots form a ring indexed by
-// the tag's low bits.
-//
 // No thread touches a job or a slot except for points it claimed and has not
 // yet published, so once every claimed point of a row is published the
 // drawing thread may rewrite them.
 //
 // Nothing here is ever freed: the workers may still be waiting in the pool
 // while the process ends.
+//
+// Sections:
+//   settings     the pool's constants, the pool, the cores
+//   claims       claiming a chunk from the claim word
+//   stores       the drawing thread's stores, in column order
+//   chunks       computing and publishing claimed chunks
+//   workers      the workers' loop, waking them, making them
+//   interface    render_pool.h
 #include "engine/render_pool.h"
 
 #include <algorithm>
@@ -59,11 +49,16 @@
 #include "engine/engine.h"
 #include "engine/engine_loop.h"
 #include "engine/point_lanes.h"
+#include "engine/render_pool_internal.h"
+#include "engine/rows_ahead.h"
 
 namespace {
 
+using namespace row_pool;
+
+// ---- settings ----
+
 constexpr int kLanes = 4;                 // points in flight per thread
-constexpr std::uint32_t kRing = 8;        // rows in flight at most, a power of 2
 constexpr std::int32_t kMinChunk = 32;     // columns
 constexpr std::int32_t kChunksPerThread = 2;
 constexpr ULONG kWorkerStack = 65536;
@@ -75,113 +70,6 @@ constexpr auto kHelpAfter = std::chrono::microseconds(2);
 constexpr auto kDrawingSpin = std::chrono::microseconds(50);
 // After DosCreateThread fails, rows before the next attempt.
 constexpr std::int32_t kRetryRows = 1024;
-
-inline void spin_pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// A pixel's plan as the drawing thread takes it.
-using Slot = PixelPlan;
-static_assert(sizeof(Slot) == 16);
-
-// Per column: the tag of the row whose chunk begins here once it is
-// published (0 before any row), and that chunk's end.
-struct ChunkMark {
-    std::atomic<std::uint32_t> done{0};
-    std::int32_t end = 0;
-};
-
-// The slots and chunk marks of a row.
-struct RowBuffers {
-    std::unique_ptr<Slot[]> slots;
-    std::unique_ptr<ChunkMark[]> marks;
-};
-
-// A row's tag: its generation's low 30 bits, never 0. Its place in the ring
-// is the generation's, since kRing divides 2^30.
-constexpr std::uint64_t kTagMask = (1u << 30) - 1;
-constexpr std::uint32_t tag_of(std::uint64_t generation) {
-    return static_cast<std::uint32_t>(generation & kTagMask);
-}
-constexpr std::uint32_t ring(std::uint32_t tag) { return tag & (kRing - 1); }
-
-// What a thread needs of a row; copied by each thread once it has claimed a
-// chunk of the row.
-struct Job {
-    std::uint32_t tag = 0;
-    RowSetup row;
-    EngineRegisters proto;   // close_threshold and newton_mode of the row
-    Slot* slots = nullptr;
-    ChunkMark* marks = nullptr;
-    bool in_flight = true;
-    PixelInputs inputs;      // the snapshot, for a row started ahead
-};
-
-struct Claim {
-    std::uint32_t tag = 0;
-    std::int32_t begin = 0, end = 0;
-};
-
-// The claim word: the row's tag (32 bits), next column (16), width (16).
-constexpr std::uint64_t claim_word(std::uint32_t tag, std::uint32_t next, std::uint32_t width) {
-    return (static_cast<std::uint64_t>(tag) << 32) | (static_cast<std::uint64_t>(next) << 16) | width;
-}
-constexpr std::uint32_t word_tag(std::uint64_t w) { return static_cast<std::uint32_t>(w >> 32); }
-constexpr std::int32_t word_next(std::uint64_t w) { return static_cast<std::int32_t>((w >> 16) & 0xFFFF); }
-constexpr std::int32_t word_width(std::uint64_t w) { return static_cast<std::int32_t>(w & 0xFFFF); }
-
-// The claim word has a cache line of its own: every claim takes the line,
-// and nothing else should travel with it.
-struct Pool {
-    alignas(64) std::atomic<std::uint64_t> claim{0};
-    // Bumped whenever a row is opened: what idle workers watch, so that they
-    // keep away from the claim word while others claim from it.
-    alignas(64) std::atomic<std::uint32_t> news{0};
-    alignas(64) std::atomic<std::int32_t> threads{1};   // threads on the rows, for the chunk size
-    std::atomic<std::int32_t> active{0};     // workers 0 .. active - 1 take part
-    std::atomic<std::uint32_t> wake{0};      // bumped when there is news for sleepers
-    std::atomic<std::int32_t> sleepers{0};
-    Job jobs[kRing];                         // by ring(tag)
-    // Whether a job's points read the state (its own row) or its snapshot
-    // (a row started ahead); the drawing thread switches it on adoption.
-    std::atomic<bool> live[kRing];
-    // Set when a row started ahead is closed without being taken up: its
-    // points still on their way stop at their next step.
-    std::atomic<bool> dropped[kRing];
-
-    // The settings, as configure_render_threads left them.
-    std::atomic<std::int32_t> want_threads{0};
-    std::atomic<bool> want_in_flight{true};
-    std::atomic<ULONG> worker_priority{PRTYC_IDLETIME};
-
-    // The drawing thread's (the lock keeps a second caller out).
-    std::mutex lock;
-    std::int32_t created = 0;
-    std::int32_t retry_countdown = 0;
-    RowBuffers buffers[kRing];
-    std::int32_t slot_count = 0;
-    std::uint64_t generation = 0;
-    // The tags of the rows started ahead, the next to be taken up first; the
-    // last of them is the one open for claims.
-    std::uint32_t ahead[kRing - 1] = {};
-    std::uint32_t ahead_count = 0;
-    // Per place in the ring: a closed row whose claimed points may still be
-    // on their way (tag 0: none), and how many columns of it were claimed.
-    std::uint32_t unsettled[kRing] = {};
-    std::int32_t unsettled_claimed[kRing] = {};
-
-    // The workers' ids, for the stop, which comes from another thread while
-    // the drawing thread may hold `lock` for a long row.
-    std::mutex tids_lock;
-    std::vector<TID> tids;
-
-    Pool() {
-        for (auto& l : live) l.store(true, std::memory_order_relaxed);
-        for (auto& d : dropped) d.store(false, std::memory_order_relaxed);
-    }
-};
 
 Pool& pool() {
     static Pool* const p = new Pool;   // never destroyed, see above
@@ -198,6 +86,13 @@ std::int32_t cores() {
 }
 
 std::int32_t resolve_threads(std::int32_t asked) { return asked > 0 ? asked : cores(); }
+
+// ---- claims ----
+
+struct Claim {
+    std::uint32_t tag = 0;
+    std::int32_t begin = 0, end = 0;
+};
 
 // Claims the next chunk, of at most `largest` columns; with `rest`, every
 // column left.
@@ -223,10 +118,7 @@ bool try_claim(Pool& p, Claim& out, std::int32_t largest = 0xFFFF, bool rest = f
     }
 }
 
-bool work_open(const Pool& p) {
-    const std::uint64_t w = p.claim.load(std::memory_order_relaxed);
-    return word_next(w) < word_width(w);
-}
+// ---- stores ----
 
 // The drawing thread's stores, in column order, a published chunk at a time.
 struct Storer {
@@ -251,6 +143,8 @@ struct Storer {
         }
     }
 };
+
+// ---- chunks ----
 
 // The chunks a thread has claimed and not yet finished: each is published
 // when its last point is done. Points are finished by the lanes in any order,
@@ -413,6 +307,8 @@ void run_claims(Pool& p, Claim c, Job& job, engine_loop::EscapeTest& escape, Sto
     }
 }
 
+// ---- workers ----
+
 // Sleeps until the drawing thread has news; returns at once if it already had.
 void sleep_until_news(Pool& p, std::int32_t index) {
     const std::uint32_t seen = p.wake.load(std::memory_order_seq_cst);
@@ -451,12 +347,6 @@ void worker_main(ULONG arg) {
     }
 }
 
-void wake_workers(Pool& p) {
-    p.news.fetch_add(1, std::memory_order_release);
-    p.wake.fetch_add(1, std::memory_order_seq_cst);
-    if (p.sleepers.load(std::memory_order_seq_cst) > 0) p.wake.notify_all();
-}
-
 // Makes workers up to the number asked for and returns how many take part.
 std::int32_t ready_workers(Pool& p, std::int32_t wanted) {
     if (p.created < wanted && p.retry_countdown-- <= 0) {
@@ -481,126 +371,11 @@ std::int32_t ready_workers(Pool& p, std::int32_t wanted) {
     return active;
 }
 
-// Waits until every chunk claimed from the closed row at this place in the
-// ring is published: then its job and buffers are free. The claimed columns
-// are whole chunks from column 0 on, each noting where the next begins.
-void settle(Pool& p, std::uint32_t place) {
-    const std::uint32_t tag = p.unsettled[place];
-    if (tag == 0) return;
-    const ChunkMark* marks = p.buffers[place].marks.get();
-    for (std::int32_t b = 0; b < p.unsettled_claimed[place]; b = marks[b].end) {
-        while (marks[b].done.load(std::memory_order_acquire) != tag) spin_pause();
-    }
-    p.unsettled[place] = 0;
-}
-
-void settle_all(Pool& p) {
-    for (std::uint32_t place = 0; place < kRing; ++place) settle(p, place);
-}
-
-// Notes a row taken off the claim word (`old` its last value) as closed: its
-// claimed points are left to run out, settle waits for them. A row that was
-// not the open one was claimed whole.
-void note_closed(Pool& p, std::uint64_t old, std::uint32_t tag) {
-    p.dropped[ring(tag)].store(true, std::memory_order_relaxed);
-    p.unsettled[ring(tag)] = tag;
-    p.unsettled_claimed[ring(tag)] = word_tag(old) == tag ? word_next(old) : p.jobs[ring(tag)].row.x_last_i + 1;
-}
-
-// Closes every row started ahead: the one open for claims stops being
-// claimed from, and the claimed points of all of them are left to run out.
-void close_ahead(Pool& p) {
-    if (p.ahead_count == 0) return;
-    const std::uint64_t old = p.claim.exchange(0, std::memory_order_acq_rel);
-    for (std::uint32_t i = 0; i < p.ahead_count; ++i) note_closed(p, old, p.ahead[i]);
-    p.ahead_count = 0;
-}
-
-// The stop: the row `tag` and the rows started ahead are closed, and once
-// every point claimed from them has ended (each within 65,536 iterations of
-// the stop, those started after it at once) the pool is as between rows.
-// Nothing more of them is stored.
-void give_up_rows(Pool& p, std::uint32_t tag) {
-    const std::uint64_t old = p.claim.exchange(0, std::memory_order_acq_rel);
-    note_closed(p, old, tag);
-    for (std::uint32_t i = 0; i < p.ahead_count; ++i) note_closed(p, old, p.ahead[i]);
-    p.ahead_count = 0;
-    settle_all(p);
-}
-
-// The next row's generation. When its tag would wrap to 0 the slots still
-// carry tags of old rows, which the new round of tags would meet again: they
-// are cleared, which is only possible while no row is open (else 0).
-std::uint64_t next_generation(Pool& p, bool rows_open) {
-    std::uint64_t g = p.generation + 1;
-    if (tag_of(g) == 0) {
-        if (rows_open) return 0;
-        settle_all(p);
-        for (RowBuffers& b : p.buffers) {
-            for (std::int32_t i = 0; i < p.slot_count; ++i) b.marks[i].done.store(0, std::memory_order_relaxed);
-        }
-        ++g;
-    }
-    p.generation = g;
-    return g;
-}
-
-// Writes the job of a new row and opens it for claims in place of the row
-// open before, which is closed or claimed whole; returns its tag, or 0 when
-// it could not be opened now (see next_generation). The row reads the state
-// (live) or the snapshot `inputs`.
-std::uint32_t open_row(Pool& p, const RowSetup& row, bool live, const PixelInputs* inputs, bool rows_open) {
-    const std::uint64_t generation = next_generation(p, rows_open);
-    if (generation == 0) return 0;
-    const std::uint32_t tag = tag_of(generation);
-    settle(p, ring(tag));
-    Job& job = p.jobs[ring(tag)];
-    job.tag = tag;
-    job.row = row;
-    job.proto = EngineRegisters{};
-    job.proto.close_threshold = row.close_threshold;
-    job.proto.newton_mode = row.newton_mode;
-    job.slots = p.buffers[ring(tag)].slots.get();
-    job.marks = p.buffers[ring(tag)].marks.get();
-    job.in_flight = p.want_in_flight.load();
-    if (inputs != nullptr) job.inputs = *inputs;
-    p.live[ring(tag)].store(live, std::memory_order_relaxed);
-    p.dropped[ring(tag)].store(false, std::memory_order_relaxed);   // its old row is settled
-    // Everything above is visible to whoever claims from the word.
-    p.claim.store(claim_word(tag, 0, static_cast<std::uint32_t>(row.x_last_i + 1)), std::memory_order_release);
-    if (p.active.load(std::memory_order_relaxed) > 0) wake_workers(p);
-    return tag;
-}
-
-// The row the next render_row will compute unless a restart or another
-// change comes first (or the one after the rows already started ahead):
-// opened now, from a snapshot, if the state already holds its set-up,
-// orbits are off and nothing else stands in the way. After the last row
-// comes the first again, as the drawing thread goes on from there. False
-// when none was opened.
-bool start_ahead(Pool& p, const RowSetup& row) {
-    if (p.ahead_count == kRing - 1) return false;
-    std::int32_t next;
-    if (p.ahead_count == 0) {
-        const std::int32_t now = state.row;
-        next = now != row.r ? now : (row.r >= row.y_last_i ? 0 : row.r + 1);
-    } else {
-        const std::int32_t last = p.jobs[ring(p.ahead[p.ahead_count - 1])].row.r;
-        next = last >= row.y_last_i ? 0 : last + 1;
-    }
-    const RowSetup ahead = compute_row_setup(next);
-    if (ahead.x_last_i < 0 || ahead.x_last_i + 1 > p.slot_count || !row_setup_in_effect(ahead)) return false;
-    const PixelInputs inputs = read_pixel_inputs();
-    if (inputs.orbits || ahead.newton_mode != row.newton_mode) return false;
-    const std::uint32_t tag = open_row(p, ahead, false, &inputs, true);
-    if (tag == 0) return false;
-    p.ahead[p.ahead_count++] = tag;
-    return true;
-}
-
 thread_local engine_loop::EscapeTest drawing_escape;
 
 }  // namespace
+
+// ---- interface ----
 
 void configure_render_threads(const RenderThreads& settings) {
     Pool& p = pool();
@@ -648,21 +423,8 @@ void pool_render_row(const RowSetup& row) {
     const std::int32_t width = row.x_last_i + 1;
     p.threads.store(workers + 1, std::memory_order_relaxed);
 
-    std::uint32_t tag = 0;
-    const Job* first_ahead = p.ahead_count > 0 ? &p.jobs[ring(p.ahead[0])] : nullptr;
-    if (first_ahead != nullptr && same_row_setup(first_ahead->row, row) &&
-        first_ahead->in_flight == p.want_in_flight.load() &&
-        same_pixel_inputs(first_ahead->inputs, read_pixel_inputs())) {
-        // The first row started ahead is this one, under the same settings:
-        // its points so far are this row's, and its set-up values are the
-        // state's already. From here on its points read the state.
-        tag = p.ahead[0];
-        std::copy(p.ahead + 1, p.ahead + p.ahead_count, p.ahead);
-        --p.ahead_count;
-        apply_row_setup(row);
-        p.live[ring(tag)].store(true, std::memory_order_release);
-        if (workers > 0 && work_open(p)) wake_workers(p);
-    } else {
+    std::uint32_t tag = take_up_ahead(p, row, workers > 0);
+    if (tag == 0) {
         close_ahead(p);
         apply_row_setup(row);
         if (width > p.slot_count) {
