@@ -10,6 +10,7 @@
 // they describe the old size when a resize came in the middle of the row.
 #include "engine/render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -187,20 +188,34 @@ void store_pixel(const RowSetup& row, std::int32_t column, const PixelPlan& plan
 }
 
 void store_pixels(const RowSetup& row, std::int32_t begin, std::int32_t end, const PixelPlan* plans) {
-    for (std::int32_t column = begin; column < end; ++column) {
-        const PixelPlan& plan = plans[column - begin];
-        if (plan.path != PixelPath::flat) {
-            store_pixel(row, column, plan);
+    // Flat plans are stored in runs of at most kFlatRun under one exclusion:
+    // a run's tests and writes take well under a microsecond, and the
+    // exclusion is taken once per run instead of once per pixel. Surface and
+    // sphere plans keep an exclusion of their own each, in column order.
+    constexpr std::int32_t kFlatRun = 64;
+    std::int32_t column = begin;
+    while (column < end) {
+        if (plans[column - begin].path != PixelPath::flat) {
+            store_pixel(row, column, plans[column - begin]);
+            ++column;
             continue;
         }
-        const BYTE value = static_cast<BYTE>(plan.value & 0xFF);
-        if (DosEnterCritSec() != NO_ERROR) continue;
+        std::int32_t run_end = column + 1;
+        const std::int32_t limit = std::min(end, column + kFlatRun);
+        while (run_end < limit && plans[run_end - begin].path == PixelPath::flat) ++run_end;
+        if (DosEnterCritSec() != NO_ERROR) {
+            column = run_end;
+            continue;
+        }
         BYTE* const bytes = state.image.load();
         const std::int64_t width = state.img_width.load();
-        if (bytes != nullptr && column < width && row.r >= 0 && row.r < state.img_height.load()) {
-            bytes[row.r * width + column] = value;
+        if (bytes != nullptr && row.r >= 0 && row.r < state.img_height.load()) {
+            BYTE* const line = bytes + row.r * width;
+            const std::int32_t stop = static_cast<std::int32_t>(std::min<std::int64_t>(run_end, width));
+            for (std::int32_t c = column; c < stop; ++c) line[c] = static_cast<BYTE>(plans[c - begin].value & 0xFF);
         }
         DosExitCritSec();
+        column = run_end;
     }
     if (end > begin) {
         state.column = end - 1;

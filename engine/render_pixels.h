@@ -88,8 +88,9 @@ PixelPlan plan_pixel(const PixelInputs& snapshot, const RowSetup& row, std::int3
 // The plan's tests and writes, inside the pixel exclusion.
 void store_pixel(const RowSetup& row, std::int32_t column, const PixelPlan& plan);
 
-// store_pixel for the columns begin .. end - 1 of the row, in that order,
-// each pixel in an exclusion of its own; leaves `column` and `pixel_value`
-// at the last one. The flat path, the one a large picture spends its stores
-// on, is written out here without a call between the two exclusion calls.
+// store_pixel for the columns begin .. end - 1 of the row, in that order;
+// leaves `column` and `pixel_value` at the last one. Surface and sphere
+// pixels each take an exclusion of their own; the flat path, the one a large
+// picture spends its stores on, is written out here a short run of adjacent
+// flat pixels (at most 64) to one exclusion.
 void store_pixels(const RowSetup& row, std::int32_t begin, std::int32_t end, const PixelPlan* plans);
