@@ -54,6 +54,7 @@ struct State {
     std::vector<RecordedMessage> messages;
     bool recording = true;
     std::function<bool()> idle;
+    std::function<void(const RecordedMessage&)> message_hook;
     std::vector<OpenModal> modals;            // innermost last
 };
 
@@ -223,8 +224,14 @@ struct HeadlessDisplay final : DisplayDriver {
 
     void window_message(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool posted) override {
         State& s = st();
-        std::lock_guard<std::mutex> g(s.lock);
-        if (s.recording) s.messages.push_back(RecordedMessage{hwnd, msg, mp1, mp2, posted});
+        const RecordedMessage m{hwnd, msg, mp1, mp2, posted};
+        std::function<void(const RecordedMessage&)> hook;
+        {
+            std::lock_guard<std::mutex> g(s.lock);
+            if (s.recording) s.messages.push_back(m);
+            hook = s.message_hook;
+        }
+        if (hook) hook(m);
     }
 };
 
@@ -307,6 +314,7 @@ void headless_reset() {
     s.messages.clear();
     s.recording = true;
     s.idle = nullptr;
+    s.message_hook = nullptr;
 }
 
 void headless_set_initial_client_size(int cx, int cy) {
@@ -379,6 +387,12 @@ void headless_set_idle_hook(std::function<bool()> hook) {
     State& s = st();
     std::lock_guard<std::mutex> g(s.lock);
     s.idle = std::move(hook);
+}
+
+void headless_set_message_hook(std::function<void(const RecordedMessage&)> hook) {
+    State& s = st();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.message_hook = std::move(hook);
 }
 
 // ---- input -----------------------------------------------------------------------------

@@ -34,8 +34,8 @@
 DisplayDriver& headless_display();
 // platform_use_display(&headless_display()).
 void headless_select();
-// Forgets recordings, queued scripts and answers, the idle hook; sets the
-// initial client size back to 640 x 480. Windows are not touched.
+// Forgets recordings, queued scripts and answers, the idle and message hooks;
+// sets the initial client size back to 640 x 480. Windows are not touched.
 void headless_reset();
 // The client size every new standard window starts with (640 x 480 unless set).
 void headless_set_initial_client_size(int cx, int cy);
@@ -184,3 +184,8 @@ std::string headless_compare_messages(HWND hwnd, std::span<const ExpectedMessage
 // serving. Return true when it did something (the queue is looked at again),
 // false to let the loop wait for the next message. Null removes it.
 void headless_set_idle_hook(std::function<bool()> hook);
+// Called for every window procedure call, on the window's thread, just before
+// the procedure runs (whether or not messages are recorded), with no lock of
+// the display held: a benchmark times what a window receives with it. Null
+// removes it; headless_reset too.
+void headless_set_message_hook(std::function<void(const RecordedMessage&)> hook);
