@@ -31,6 +31,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -72,11 +73,20 @@ std::string format_params_text(const PictureParams& p);
 // Returns false, with `error` one line such as "line 7: maxiter: expects an
 // integer 0 to 2147483647, got 'x'", for a missing or malformed first line, a
 // line without "=", an unknown or repeated key, a value malformed, out of
-// range or not finite, both `palette` and `map`, or text that is not ASCII.
+// range or not finite, both `palette` and `map`, text that is not ASCII, or
+// text beyond 64 KiB or 4096 lines. `out` is left as it was on failure.
 bool parse_params_text(std::string_view text, PictureParams& out, std::string& error);
 
 // Reads a parameter file, or the "quorva-params" tEXt chunk of a PNG file
 // (told apart by the PNG signature). Returns false with `error` one line that
-// starts with the path: "<path>: <what is wrong>" (cannot be read, too large,
-// a PNG without the chunk, a malformed PNG, or parse_params_text's reasons).
+// starts with the path: "<path>: <what is wrong>" (cannot be read, not a
+// regular file, too large, a PNG without the chunk, a malformed or truncated
+// PNG, or parse_params_text's reasons). A FIFO or a device is refused at
+// once, never waited on; of a PNG file only the chunks before the image data
+// are read, up to 1 MiB.
 bool read_params_file(const char* path, PictureParams& out, std::string& error);
+
+// read_params_file on the bytes of a file held in memory; `name` stands for
+// the path in `error`.
+bool read_params_bytes(const std::uint8_t* data, std::size_t size, const char* name, PictureParams& out,
+                       std::string& error);

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   python3 python3-pil python3-xlib
   fonts-dejavu-core
+  libpng-dev parallel man-db groff-base
 )
 
 missing=()
