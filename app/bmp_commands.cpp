@@ -1,10 +1,12 @@
-// Save as BMP, View BMP and Unview BMP, with the file dialog they share.
+// Save as BMP, View BMP and Unview BMP, with the file dialog they share, and
+// the save path that Save as PNG shares with Save as BMP.
 //
 // Saving reads the picture back from the image bitmap rather than from the
 // image buffer: the bitmap holds it as of the last paint, with no pixel
 // stores of the drawing thread under way, and it is the picture the user saw.
 #include "app/bmp_commands.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -70,11 +72,11 @@ void release_view() {
 
 }  // namespace
 
-std::int32_t ask_bmp_file_name(ULONG kind, char* name_out) {
+std::int32_t ask_file_name(ULONG kind, const char* pattern, char* name_out) {
     FILEDLG dialog;
     dialog.cbSize = FILEDLG_CBSIZE;
     dialog.fl = kind | FDS_ENABLEFILELB;
-    std::strcpy(dialog.szFullFile, kInitialPattern);
+    std::snprintf(dialog.szFullFile, sizeof dialog.szFullFile, "%s", pattern);
     if (WinFileDlg(HWND_DESKTOP, state.hwnd_client, &dialog) == 0) {
         return 1;
     }
@@ -92,28 +94,35 @@ std::int32_t ask_bmp_file_name(ULONG kind, char* name_out) {
     return 0;
 }
 
-std::int32_t save_bmp() {
+std::int32_t ask_bmp_file_name(ULONG kind, char* name_out) {
+    return ask_file_name(kind, kInitialPattern, name_out);
+}
+
+std::int32_t save_picture(const char* pattern, const PictureWriter& write) {
     char name[kBmpFileNameChars] = {};
-    if (const std::int32_t asked = ask_bmp_file_name(FDS_SAVEAS_DIALOG, name); asked != 0) {
+    if (const std::int32_t asked = ask_file_name(FDS_SAVEAS_DIALOG, pattern, name); asked != 0) {
         return asked;
     }
     // The sizes and the palette as they are now that the dialog is over, so
-    // the file header, the information header and the pixels agree.
+    // the headers, the colour table and the pixels agree.
     const std::int16_t width = state.img_width;
     const std::int16_t height = state.img_height;
     const std::int32_t image_size = state.image_size;
     const std::int32_t colours = palette_entries_used();
-    const std::vector<std::uint8_t> headers =
-        build_bmp_headers(width, height, image_size, palette_snapshot(colours), colours);
+    const std::vector<std::uint32_t> palette = palette_snapshot(kPaletteSize);
+    // The BMP headers also make the information record the query fills in.
+    const std::vector<std::uint8_t> headers = build_bmp_headers(width, height, image_size, palette, colours);
     if (headers.empty() || image_size <= 0) {
         return 1;
     }
     // The information block: the 64-byte header and the colour table behind it.
     const auto info_bytes = static_cast<ULONG>(headers.size() - kBmpFileHeaderBytes);
     const auto pixel_bytes = static_cast<ULONG>(image_size);
+    // Scan lines of 8-bit pels as the query hands them over: padded to 4 bytes.
+    const std::size_t stride = (static_cast<std::size_t>(width) + 3) / 4 * 4;
     BYTE* info = allocate(info_bytes);
     BYTE* pixels = allocate(pixel_bytes);
-    bool ok = info != nullptr && pixels != nullptr;
+    bool ok = info != nullptr && pixels != nullptr && stride * static_cast<std::size_t>(height) <= pixel_bytes;
     if (ok) {
         std::memcpy(info, headers.data() + kBmpFileHeaderBytes, info_bytes);
         // Every scan line of a bitmap of exactly the image's size, or nothing.
@@ -122,15 +131,33 @@ std::int32_t save_bmp() {
              le32(info + 4) == static_cast<ULONG>(width) && le32(info + 8) == static_cast<ULONG>(height);
     }
     if (ok) {
-        // The file header, the information block, the pixels: three writes
-        // into a file that must be new.
-        const FilePiece pieces[] = {
-            {headers.data(), kBmpFileHeaderBytes}, {info, info_bytes}, {pixels, pixel_bytes}};
-        ok = write_new_file(name, pieces) == 0;
+        SavedPicture picture;
+        picture.width = width;
+        picture.height = height;
+        picture.pixels = pixels;
+        picture.stride = stride;
+        picture.pixel_bytes = pixel_bytes;
+        picture.palette = palette;
+        picture.colours = colours;
+        picture.bmp_file_header = std::span<const std::uint8_t>(headers.data(), kBmpFileHeaderBytes);
+        picture.bmp_info = info;
+        picture.bmp_info_bytes = info_bytes;
+        ok = write(name, picture);
     }
     release(info);
     release(pixels);
     return ok ? 0 : 1;
+}
+
+std::int32_t save_bmp() {
+    return save_picture(kInitialPattern, [](const char* name, const SavedPicture& picture) {
+        // The file header, the information block, the pixels: three writes
+        // into a file that must be new.
+        const FilePiece pieces[] = {{picture.bmp_file_header.data(), picture.bmp_file_header.size()},
+                                    {picture.bmp_info, picture.bmp_info_bytes},
+                                    {picture.pixels, picture.pixel_bytes}};
+        return write_new_file(name, pieces) == 0;
+    });
 }
 
 std::int32_t load_bmp_for_view() {

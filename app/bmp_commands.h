@@ -1,10 +1,14 @@
 // The three BMP commands of the Fractal menu: Save as BMP writes the picture
 // to a new file, View BMP shows a BMP file in place of the picture, and
 // Unview BMP stops showing it; with the file dialog, the writer and the
-// reader they are made of.
+// reader they are made of. The file dialog and the path by which a picture
+// is read back and saved serve Save as PNG too (png_commands.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 #include "platform/api.h"
 
@@ -15,12 +19,48 @@ constexpr ULONG kBmpFileNameChars = CCHMAXPATH;
 constexpr std::int32_t kBmpCancelled = 2;
 
 // Shows the standard file dialog of the given kind (FDS_SAVEAS_DIALOG or
-// FDS_OPEN_DIALOG), starting from the pattern "*.BMP". Returns 0 with the
-// fully qualified name in name_out (room for kBmpFileNameChars characters)
-// when the user chose a file with OK; kBmpCancelled when the user cancelled
-// or closed it; 1 when it could not be shown or chose nothing usable (a name
-// too long for the record). Modal; main thread.
+// FDS_OPEN_DIALOG), starting from `pattern` (one file pattern, "*.BMP").
+// Returns 0 with the fully qualified name in name_out (room for
+// kBmpFileNameChars characters) when the user chose a file with OK;
+// kBmpCancelled when the user cancelled or closed it; 1 when it could not be
+// shown or chose nothing usable (a name too long for the record). Modal;
+// main thread.
+std::int32_t ask_file_name(ULONG kind, const char* pattern, char* name_out);
+// ask_file_name starting from "*.BMP".
 std::int32_t ask_bmp_file_name(ULONG kind, char* name_out);
+
+// The picture as a save reads it back from the image bitmap, valid while the
+// writer runs.
+struct SavedPicture {
+    std::int32_t width = 0, height = 0;
+    // height scan lines of `stride` bytes (each padded to 4 bytes), bottom
+    // row first, then zero bytes up to pixel_bytes (the image's size).
+    const BYTE* pixels = nullptr;
+    std::size_t stride = 0;
+    ULONG pixel_bytes = 0;
+    // Every palette entry (kPaletteSize) as it was when the picture was read;
+    // the colour table is entries 0 .. colours-1 (palette_entries_used()).
+    std::span<const std::uint32_t> palette;
+    std::int32_t colours = 0;
+    // The BMP file's first 14 bytes, and the information header with the
+    // colour table behind it as the bitmap query filled them in.
+    std::span<const std::uint8_t> bmp_file_header;
+    const BYTE* bmp_info = nullptr;
+    ULONG bmp_info_bytes = 0;
+};
+
+// Puts a saved picture into the new file `name`; true when it was written
+// whole (and nothing is left of it otherwise).
+using PictureWriter = std::function<bool(const char* name, const SavedPicture& picture)>;
+
+// The one path of the Save commands: asks for a name with the save dialog
+// starting from `pattern`, reads the picture back as the image bitmap holds
+// it since the last paint or resize, with the palette as it is once the
+// dialog is over, and hands both to `write`. Returns 0 when the writer wrote
+// the file; kBmpCancelled, with nothing done, when the dialog was cancelled;
+// 1 on any failure (the dialog, a block for the picture, the read-back or
+// the writer).
+std::int32_t save_picture(const char* pattern, const PictureWriter& write);
 
 // Asks for a name and writes the picture, as the image bitmap holds it since
 // the last paint or resize, with the palette as colour table, into a new

@@ -11,6 +11,7 @@
 #include "app/shell.h"
 #include "app/map_commands.h"
 #include "app/navigation.h"
+#include "app/png_commands.h"
 #include "colour/palette_maps.h"
 #include "core/state.h"
 #include "engine/formulas.h"
@@ -76,6 +77,8 @@ void reset_command(HWND, std::uint16_t) {
 }
 
 void save_bmp_item(HWND, std::uint16_t) { save_bmp_command(); }
+void save_png_item(HWND, std::uint16_t) { save_png_command(); }
+void open_params_item(HWND, std::uint16_t) { open_params_command(); }
 void view_bmp_item(HWND, std::uint16_t) { view_bmp_command(); }
 void unview_bmp_item(HWND, std::uint16_t) { unview_bmp_command(); }
 
@@ -151,6 +154,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {IDM_RESET, reset_command},
     {IDM_SAVE_BMP, save_bmp_item},
+    {IDM_SAVE_PNG, save_png_item},
+    {IDM_OPEN_PARAMS, open_params_item},
     {IDM_VIEW_BMP, view_bmp_item},
     {IDM_UNVIEW_BMP, unview_bmp_item},
     {IDM_EXIT, exit_command},

@@ -12,13 +12,12 @@
 #include "core/state.h"
 #include "engine/formulas.h"
 
-namespace {
-
-// The title and the Fractal mark of a formula put back.
 void show_formula(std::int32_t formula) {
     set_title(state.hwnd_frame, state.app_name, formula_info(formula).name);
     move_check(fractal_item_of(formula), state.checked_fractal);
 }
+
+namespace {
 
 bool restore(bool (ViewHistory::*go)(const View&, View*)) {
     View view;

@@ -23,6 +23,10 @@ constexpr double kZoomOutScale = 2.0;
 // dropped. A change that left the view as it was is no step.
 void record_view_step(const View& before);
 
+// The title and the Fractal menu's mark of a formula (Julia's item for
+// formula 6, the clicked Julia set).
+void show_formula(std::int32_t formula);
+
 // Back and Forward: put the view before (after) the current one back, bit for
 // bit, with the title and the Fractal menu's mark of its formula. False, with
 // nothing changed, when there is none.

@@ -289,8 +289,7 @@ MRESULT settings_dialog_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             params_group_proc(hwnd, msg, mp1, mp2);
             three_d_group_proc(hwnd, msg, mp1, mp2);
             sphere_group_proc(hwnd, msg, mp1, mp2);
-            record_view_step(before);   // a step only when a bound or the perturbation changed
-            setup_projection();
+            picture_inputs_changed(before);   // a step only when a bound or the perturbation changed
             shown_by_dialog.erase(hwnd);
             WinDismissDlg(hwnd, TRUE);
             return 0;
@@ -310,6 +309,11 @@ MRESULT settings_dialog_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         break;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+void picture_inputs_changed(const View& before) {
+    record_view_step(before);
+    setup_projection();
 }
 
 void settings_command(HWND client) {

@@ -5,12 +5,19 @@
 
 #include <cstdint>
 
+#include "core/view_history.h"
 #include "platform/api.h"
 
 // The Dialog... command: runs the settings dialog modally, owned by the
 // client window, and returns when it has ended. It asks for no repaint: the
 // new values show as the renderer and the next paint come to them.
 void settings_command(HWND client);
+
+// What follows new inputs of the picture written into the state, at the
+// dialog's OK and when Open Parameters takes a file's: a step of the view
+// history from `before` when the view changed, then the projection set-up.
+// The renderer comes to the new inputs from the row it is on.
+void picture_inputs_changed(const View& before);
 
 // The dialog procedure. WM_INITDLG fills every control from the state; OK
 // reads every control back, runs the projection set-up and dismisses; Cancel

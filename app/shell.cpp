@@ -40,12 +40,26 @@ void set_title(HWND hwnd, const char* app_name, const char* name) {
     WinSetWindowText(hwnd, state.title_text);
 }
 
-void error_box(HAB hab, std::uint32_t id) {
-    char text[kErrorTextChars] = {};
-    WinLoadString(hab, 0, id, kErrorTextChars, text);
+namespace {
+
+void show_error_text(const char* text) {
     WinAlarm(HWND_DESKTOP, WA_ERROR);
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text, state.app_name, kErrorBoxId,
                   MB_OK | MB_ERROR | MB_SYSTEMMODAL);
+}
+
+}  // namespace
+
+void error_box(HAB hab, std::uint32_t id) {
+    char text[kErrorTextChars] = {};
+    WinLoadString(hab, 0, id, kErrorTextChars, text);
+    show_error_text(text);
+}
+
+void error_box(HAB hab, std::uint32_t id, const std::string& detail) {
+    char text[kErrorTextChars] = {};
+    WinLoadString(hab, 0, id, kErrorTextChars, text);
+    show_error_text((std::string(text) + "\n" + detail).c_str());
 }
 
 void set_check(std::uint16_t id, BOOL on) {

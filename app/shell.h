@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/api.h"
 
@@ -14,6 +15,8 @@ void set_title(HWND hwnd, const char* app_name, const char* name);
 // Sounds the error alarm and shows string id in a system-modal box captioned
 // with the program name (empty before init_title has run).
 void error_box(HAB hab, std::uint32_t id);
+// error_box with `detail` as a second line of the text under string id.
+void error_box(HAB hab, std::uint32_t id, const std::string& detail);
 // Sets or clears the check mark of menu item id, wherever it is in the menu.
 void set_check(std::uint16_t id, BOOL on);
 // Moves the mark of one group (checked_fractal, checked_display,

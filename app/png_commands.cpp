@@ -1,0 +1,209 @@
+// Save as PNG and Open Parameters.
+//
+// Save as PNG takes the save path of Save as BMP (save_picture): the same
+// dialog rules, the same read-back of the bitmap and the same colour table,
+// with the picture's inputs written into the file beside the pixels.
+//
+// Open Parameters checks everything that can fail before it writes a single
+// field, so a file that cannot be used leaves the picture as it was.
+#include "app/png_commands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "app/bmp_commands.h"
+#include "app/map_commands.h"
+#include "app/navigation.h"
+#include "app/settings_dialog.h"
+#include "app/shell.h"
+#include "colour/map_paths.h"
+#include "colour/palette_lock.h"
+#include "colour/palette_maps.h"
+#include "core/state.h"
+#include "files/new_file.h"
+#include "files/png_file.h"
+#include "resources/ids.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kPngPattern[] = "*.PNG";
+// The platform's file dialog takes one pattern; this one shows ".qpar" and
+// ".png" files alike.
+constexpr char kParamsPattern[] = "*.*";
+
+// No item of the group carries the mark.
+constexpr std::int32_t kNoItem = 0;
+
+// The colours an opened file gives, read before anything changes.
+struct Colours {
+    enum class Kind { unchanged, palette, map } kind = Kind::unchanged;
+    std::vector<std::uint32_t> entries;   // palette: 256; map: the entries in use
+    std::int32_t map_item = kNoItem;      // the Map item that loads the same map
+};
+
+// The Map item whose file is `file`, kNoItem when none is.
+std::int32_t map_item_of(const fs::path& file) {
+    for (const MapCommand& command : kMapCommands) {
+        const fs::path candidate = find_map_file(command.file);
+        std::error_code ignored;
+        if (!candidate.empty() && fs::equivalent(candidate, file, ignored)) {
+            return command.id;
+        }
+    }
+    return kNoItem;
+}
+
+bool read_colours(const PictureParams& params, Colours& out, std::string& error) {
+    if (params.has_palette) {
+        out.kind = Colours::Kind::palette;
+        out.entries.assign(params.palette.begin(), params.palette.end());
+        return true;
+    }
+    if (params.map.empty()) {
+        return true;
+    }
+    const fs::path file = find_map_file(params.map.c_str());
+    if (file.empty()) {
+        error = "map '" + params.map + "': no such map file";
+        return false;
+    }
+    const std::int32_t used = palette_entries_used();
+    Shared<std::uint32_t> entries[kPaletteSize];
+    if (read_map_file(params.map.c_str(), entries, used) != 0) {
+        error = "map '" + params.map + "': not a map of " + std::to_string(used) + " colours";
+        return false;
+    }
+    out.kind = Colours::Kind::map;
+    for (std::int32_t i = 0; i < used; ++i) {
+        out.entries.push_back(entries[i]);
+    }
+    out.map_item = map_item_of(file);
+    return true;
+}
+
+void set_colours(const Colours& colours) {
+    if (colours.kind == Colours::Kind::unchanged) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(palette_lock());
+        state.complemented = 0;
+        for (std::size_t i = 0; i < colours.entries.size(); ++i) {
+            state.palette[i] = colours.entries[i];
+        }
+    }
+    set_check(IDM_COMPLEMENT, FALSE);
+    set_check(static_cast<std::uint16_t>(state.checked_map), FALSE);
+    state.checked_map = colours.map_item;
+    if (colours.map_item != kNoItem) {
+        set_check(static_cast<std::uint16_t>(colours.map_item), TRUE);
+    }
+}
+
+}  // namespace
+
+PictureParams current_picture_params(std::span<const std::uint32_t> palette) {
+    PictureParams p;
+    p.width = state.img_width;
+    p.height = state.img_height;
+    p.formula = state.formula;
+    p.xl = state.xl;
+    p.xr = state.xr;
+    p.yb = state.yb;
+    p.yt = state.yt;
+    p.realdx = state.realdx;
+    p.imagdy = state.imagdy;
+    const Complex click = state.click_c;
+    p.click_re = click.re;
+    p.click_im = click.im;
+    p.maxiter = state.maxiter;
+    p.bailout = state.bailout;
+    p.inside = state.inside;
+    p.ncolors = state.ncolors;
+    p.potential = state.usepotential != 0;
+    p.three_d = state.three_d != 0;
+    p.alpha = state.alpha;
+    p.beta = state.beta;
+    p.phi = state.phi;
+    p.has_ceiling = true;
+    p.ceiling = state.ceiling;
+    p.autoscale = state.autoscale != 0;
+    p.sphere = state.spherical != 0;
+    p.hemisphere = state.hemisphere != 0;
+    p.radius = state.radius;
+    p.has_palette = true;
+    const std::size_t n = std::min(palette.size(), p.palette.size());
+    std::copy_n(palette.begin(), n, p.palette.begin());
+    return p;
+}
+
+bool apply_picture_params(const PictureParams& p, std::string& error) {
+    Colours colours;
+    if (!read_colours(p, colours, error)) {
+        return false;
+    }
+    const View before = current_view();
+    restore_view(View{p.xl, p.xr, p.yb, p.yt, p.formula, p.realdx, p.imagdy, Complex{p.click_re, p.click_im}});
+    state.maxiter = p.maxiter;
+    state.bailout = p.bailout;
+    state.inside = p.inside;
+    state.usepotential = p.potential ? 1 : 0;
+    state.three_d = p.three_d ? 1 : 0;
+    state.alpha = p.alpha;
+    state.beta = p.beta;
+    state.phi = p.phi;
+    // Integer division first, as at start-up.
+    state.ceiling = p.has_ceiling ? p.ceiling : static_cast<double>(state.ncolors / 5 + state.ncolors);
+    state.autoscale = p.autoscale ? 1 : 0;
+    state.spherical = p.sphere ? 1 : 0;
+    state.hemisphere = p.hemisphere ? 1 : 0;
+    state.radius = p.radius;
+    set_colours(colours);
+    show_formula(p.formula);
+    picture_inputs_changed(before);
+    return true;
+}
+
+std::int32_t save_png() {
+    return save_picture(kPngPattern, [](const char* name, const SavedPicture& picture) {
+        PictureParams params = current_picture_params(picture.palette);
+        params.width = picture.width;
+        params.height = picture.height;
+        const std::vector<std::uint8_t> file =
+            build_png_file(picture.pixels, picture.width, picture.height, picture.stride, picture.palette,
+                           picture.colours, format_params_text(params));
+        return !file.empty() && write_new_file(name, file) == 0;
+    });
+}
+
+void save_png_command() {
+    // A cancelled dialog is the user's choice, not a failure: no box.
+    if (const std::int32_t saved = save_png(); saved != 0 && saved != kBmpCancelled) {
+        error_box(state.hab, IDS_NO_CREATE);
+    }
+}
+
+void open_params_command() {
+    char name[kBmpFileNameChars] = {};
+    const std::int32_t asked = ask_file_name(FDS_OPEN_DIALOG, kParamsPattern, name);
+    if (asked == kBmpCancelled) {
+        return;
+    }
+    if (asked != 0) {
+        error_box(state.hab, IDS_NO_PARAMS);   // no file was chosen to name
+        return;
+    }
+    PictureParams params;
+    std::string error;
+    if (!read_params_file(name, params, error)) {
+        error_box(state.hab, IDS_NO_PARAMS, error);   // the reason starts with the name
+        return;
+    }
+    if (!apply_picture_params(params, error)) {
+        error_box(state.hab, IDS_NO_PARAMS, std::string(name) + ": " + error);
+    }
+}
