@@ -8,6 +8,14 @@
 // accelerator keys and the other keys pressed in the client. Check marks
 // follow the menu model only; when Qt toggles a checkable item on a click,
 // the model's state is put back before the command goes out.
+//
+// The client is measured in the screen's own pixels. Qt lays widgets out in
+// logical units, device pixels divided by the window's device pixel ratio
+// (2 on a desktop scaled to 200 %); the window system the program was written
+// for had no such units. So the client's size, its surface and every mouse
+// position are device pixels, converted here, where y is flipped, and the
+// surface is painted one pixel on one device pixel. The frame, its menu bar
+// and the dialogs stay in Qt's logical units and scale as Qt scales them.
 #include <QAction>
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -21,11 +29,14 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QShortcut>
+#include <QTransform>
 #include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -37,7 +48,8 @@ namespace qtd {
 
 namespace {
 
-// The size a new client starts with; the user resizes it from there.
+// The size a new client starts with, in logical units (the window looks as
+// large at any ratio); the user resizes it from there.
 constexpr int kInitialClientWidth = 640;
 constexpr int kInitialClientHeight = 480;
 
@@ -110,6 +122,18 @@ QKeySequence sequence_of(const AcceleratorEntry& e) {
     return QKeySequence(QKeyCombination(mods, static_cast<Qt::Key>(key)));
 }
 
+// The device pixel an edge at logical position v falls on. Qt's backing store
+// measures its window's logical size times the ratio, rounded, and a widget
+// inside it fills the device pixels from its rounded left and top edges to
+// its rounded right and bottom ones, so neighbours share no pixel.
+int device_edge(qreal v, qreal ratio) { return qRound(v * ratio); }
+
+// Whether a position rounds to a whole one, as Qt rounds widget positions.
+bool rounds_to(QPointF exact, QPointF whole) {
+    constexpr qreal kHalf = 0.5 + 1e-6;
+    return std::abs(exact.x() - whole.x()) <= kHalf && std::abs(exact.y() - whole.y()) <= kHalf;
+}
+
 }  // namespace
 
 // Shows the client's surface and reports the mouse and its size.
@@ -134,6 +158,50 @@ public:
         reporting_ = true;
     }
     void stop_reporting() { reporting_ = false; }
+
+    // Where the client lies in its window, in device pixels.
+    QRect device_rect() const {
+        const qreal r = devicePixelRatio();
+        const QPoint at = mapTo(window(), QPoint(0, 0));
+        const int left = device_edge(at.x(), r), top = device_edge(at.y(), r);
+        return QRect(left, top, device_edge(at.x() + width(), r) - left, device_edge(at.y() + height(), r) - top);
+    }
+
+    // The client's size in device pixels: what the core is told.
+    QSize device_size() const { return device_rect().size(); }
+
+    // The client position (device pixels, origin at the bottom-left corner)
+    // of a position in the widget (logical, origin at the top-left corner,
+    // fractions kept): times the ratio it is a device position again.
+    QPoint client_point(QPointF at) const {
+        const qreal r = devicePixelRatio();
+        const QPoint origin = mapTo(window(), QPoint(0, 0));
+        const QRect device = device_rect();
+        const int x = qRound((at.x() + origin.x()) * r) - device.left();
+        const int y = qRound((at.y() + origin.y()) * r) - device.top();
+        return QPoint(x, device.height() - 1 - y);
+    }
+
+    // Where in the widget the pointer of a mouse event is, to the device
+    // pixel. Qt rounds a widget's mouse position to whole logical units, a
+    // device pixel or more off at a ratio above 1; the position in the
+    // window (the scene) keeps the fraction. An event made without one (its
+    // scene position is then the widget position) keeps the widget's.
+    QPointF exact_position(const QSinglePointEvent& e) const {
+        const QPointF local = e.scenePosition() - QPointF(mapTo(window(), QPoint(0, 0)));
+        return rounds_to(local, e.position()) ? local : e.position();
+    }
+
+    // Tells the core the client's device size when it differs from the last
+    // size it was told.
+    void report_size() {
+        if (!reporting_) return;
+        const QSize size = device_size();
+        if (size == reported_) return;
+        reported_ = size;
+        HandlerScope scope;
+        platform_client_resized(frame_, size.width(), size.height());
+    }
 
     void set_captured(bool on) {
         if (on && !captured_ && isVisible()) {
@@ -167,18 +235,43 @@ protected:
                 w = h = 0;
             }
         }
-        // The surface's bottom row sits on the widget's bottom edge.
-        const int top = height() - h;
+        // From here on the painter counts device pixels from the client's
+        // top-left device pixel, so each surface pixel covers one device pixel.
+        const QTransform to_device = p.deviceTransform();
+        const QPointF corner = to_device.map(QPointF(0, 0));
+        const QPoint origin(qRound(corner.x()), qRound(corner.y()));
+        p.setWorldTransform(QTransform::fromTranslate(origin.x(), origin.y()) * to_device.inverted());
+        const QSize device = device_size();
+        const int cw = device.width(), ch = device.height();
+        // The surface's bottom row sits on the client's bottom edge.
+        const int top = ch - h;
         if (w > 0 && h > 0) p.drawImage(0, top, image_, 0, 0, w, h);
-        if (w < width()) p.fillRect(w, 0, width() - w, height(), Qt::black);
-        if (top > 0) p.fillRect(0, 0, std::min(w, width()), top, Qt::black);
+        if (w < cw) p.fillRect(w, 0, cw - w, ch, Qt::black);
+        if (top > 0) p.fillRect(0, 0, std::min(w, cw), top, Qt::black);
+        // The ratio changed under us without a screen change or a resize:
+        // the core learns the new size once this paint is done.
+        if (reporting_ && device != reported_)
+            QMetaObject::invokeMethod(this, &ClientWidget::report_size, Qt::QueuedConnection);
     }
 
-    void resizeEvent(QResizeEvent*) override {
-        if (!reporting_ || size() == reported_) return;
-        reported_ = size();
-        HandlerScope scope;
-        platform_client_resized(frame_, width(), height());
+    void resizeEvent(QResizeEvent*) override { report_size(); }
+    void moveEvent(QMoveEvent*) override { report_size(); }
+
+    // On a screen of another ratio the same logical size is another device
+    // size: a resize for the core. The ratio is the new screen's by the time
+    // the queued report runs.
+    bool event(QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+            case QEvent::DevicePixelRatioChange:
+#endif
+                QMetaObject::invokeMethod(this, &ClientWidget::report_size, Qt::QueuedConnection);
+                break;
+            default:
+                break;
+        }
+        return QWidget::event(e);
     }
 
     void mousePressEvent(QMouseEvent* e) override {
@@ -203,9 +296,11 @@ protected:
             return;
         }
         e->accept();
-        const QPoint at = e->position().toPoint();
+        // A wheel event's positions are whole logical units, so the pointer
+        // is where the last move left it when that rounds to the same place.
+        const QPoint p = client_point(rounds_to(pointer_, e->position()) ? pointer_ : e->position());
         HandlerScope scope;
-        platform_wheel(client_, at.x(), height() - 1 - at.y(), delta);
+        platform_wheel(client_, p.x(), p.y(), delta);
     }
 
     // The frame's shortcuts (its accelerators) and the menu bar's mnemonics
@@ -243,9 +338,10 @@ protected:
 
 private:
     void send_mouse(ULONG msg, QMouseEvent* e) {
-        const QPoint at = e->position().toPoint();
+        pointer_ = exact_position(*e);
+        const QPoint at = client_point(pointer_);
         HandlerScope scope;
-        platform_mouse(client_, msg, at.x(), height() - 1 - at.y());
+        platform_mouse(client_, msg, at.x(), at.y());
     }
 
     HWND frame_;
@@ -253,6 +349,7 @@ private:
     std::shared_ptr<WindowGraphics> graphics_;
     std::shared_ptr<RepaintFlag> flag_;
     QImage image_;
+    QPointF pointer_{-1e6, -1e6};   // where the last mouse event put the pointer, in the widget
     bool reporting_ = false;
     QSize reported_;
     bool captured_ = false;
@@ -425,8 +522,11 @@ FrameWindow* make_frame(const FrameInfo& info, SIZEL* client_size) {
     // Showing sends the first resize events at once; the core learns the
     // size from our answer instead, before WM_CREATE.
     if (info.style & WS_VISIBLE) f->show();
-    QSize size = f->client_widget()->size();
-    if (size.isEmpty()) size = QSize(kInitialClientWidth, kInitialClientHeight);
+    QSize size = f->client_widget()->device_size();
+    if (size.isEmpty()) {
+        const qreal r = f->client_widget()->devicePixelRatio();
+        size = QSize(device_edge(kInitialClientWidth, r), device_edge(kInitialClientHeight, r));
+    }
     f->client_widget()->start_reporting(size);
     *client_size = SIZEL{size.width(), size.height()};
     return f;
