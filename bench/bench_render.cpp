@@ -3,7 +3,8 @@
 //  - in_flight_1: one thread with several points in flight (the pool's code
 //    on the drawing thread alone): the one-core speed of the fast path;
 //  - all_cores: the drawing thread and a worker per further core.
-// Frames: formula 1 on the default view at 640 x 480 and 1920 x 1080, each
+// Frames: formula 1 on the default view at 640 x 480 and 1920 x 1080 (also
+// at maxiter 1), each
 // formula at its suggested perturbation at 320 x 240, and the surface and
 // sphere paths at 640 x 480. Counters: engine iterations per second (the
 // frame's iterations counted once, outside the timing) and rows per second.
@@ -38,6 +39,7 @@ struct Frame {
     double pert_re, pert_im;
     std::int16_t width, height;
     Path path = Path::flat;
+    std::int32_t maxiter = 255;
 };
 
 // The state as the program has it after start-up, a sizing to width x height
@@ -51,6 +53,7 @@ void set_up(const Frame& f) {
     state.realdx = f.pert_re;
     state.imagdy = f.pert_im;
     state.click_c = make(f.pert_re, f.pert_im);   // formula 6's constant
+    state.maxiter = f.maxiter;
     state.img_width = f.width;
     state.img_height = f.height;
     state.image_size = image_bytes(f.width, f.height);
@@ -128,6 +131,9 @@ struct Named {
 const Named kFrames[] = {
     {"f1_default_640x480", {1, 0.0, 0.0, 640, 480}},
     {"f1_default_1920x1080", {1, 0.0, 0.0, 1920, 1080}},
+    // Every point ends at its first iteration: the per-row and per-pixel
+    // costs of the hand-over and the stores, with next to no computation.
+    {"f1_maxiter1_1920x1080", {1, 0.0, 0.0, 1920, 1080, Path::flat, 1}},
     {"f1_mandelbrot_320x240", {1, 0.0, 0.0, 320, 240}},
     {"f2_lambda_320x240", {2, 0.85, 0.6, 320, 240}},
     {"f3_newton_320x240", {3, 3.0, 0.0, 320, 240}},
@@ -236,6 +242,12 @@ void print_ratios(const RatioReporter& rep) {
                         "  the frame reached %.2f of that\n",
                         ideal / one, all / ideal);
         }
+    }
+    const double quick_all = get(rep.millis, "all_cores/f1_maxiter1_1920x1080");
+    const double quick_plain = get(rep.millis, "one_pixel/f1_maxiter1_1920x1080");
+    if (quick_all > 0 && quick_plain > 0) {
+        std::printf("  1920x1080 at maxiter 1: all cores %.2f ms, %.3f of one pixel at a time (%.2f ms)\n", quick_all,
+                    quick_all / quick_plain, quick_plain);
     }
     const double default_ms = get(rep.millis, "all_cores/f1_default_640x480");
     if (default_ms > 0) std::printf("  default frame on all cores: %.2f ms (goal < 27)\n", default_ms);

@@ -111,6 +111,26 @@ void reload_state() {
     new (&state) ProgramState();
 }
 
+void set_picture_window(std::int32_t whole_width, std::int32_t whole_height, std::int32_t left,
+                        std::int32_t top) {
+    state.whole_width = whole_width;
+    state.whole_height = whole_height;
+    state.window_left = left;
+    state.window_top = top;
+    state.window_img_width = state.img_width;
+    state.window_img_height = state.img_height;
+    state.window_generation = state.image_generation.load();
+}
+
+PictureWindow picture_window() {
+    const std::int32_t width = state.img_width, height = state.img_height;
+    if (state.whole_width.load() <= 0 || state.window_img_width.load() != width ||
+        state.window_img_height.load() != height || state.window_generation.load() != state.image_generation.load()) {
+        return PictureWindow{width, height, 0, 0};
+    }
+    return PictureWindow{state.whole_width, state.whole_height, state.window_left, state.window_top};
+}
+
 std::int32_t image_bytes(std::int32_t width, std::int32_t height) {
     return height * 32 * (width / 32 + 1);
 }

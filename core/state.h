@@ -58,6 +58,9 @@ struct ProgramState {
     Shared<double> x_span{0.0}, y_span{0.0};
     Shared<double> x_last{0.0}, y_last{0.0};
     Shared<std::int32_t> x_last_i{0}, y_last_i{0};
+    // The whole picture's column of the image's column 0 (set_picture_window),
+    // for the row; the pool's threads read it with the rest for each point's x.
+    Shared<std::int32_t> x_offset{0};
     // The renderer's per-row copy of the view for the projections (drawing
     // only: the projection set-up on the main thread does not read it).
     double proj_xl = 0.0, proj_xr = 0.0, proj_yb = 0.0, proj_yt = 0.0;
@@ -114,6 +117,15 @@ struct ProgramState {
     // finished picture is known to be finished no longer.
     Shared<std::uint32_t> image_generation{0};
     Shared<std::int32_t> row{0};        // the next row to compute; main resets it to 0
+    // The picture the image is a part of (set_picture_window): its size and
+    // the image's first column and first row from the top in it. Written
+    // while no row is computed; whole_width 0 is the image itself. It holds
+    // only for the image it was set for, the one of window_generation and
+    // the sizes of the call (picture_window).
+    Shared<std::int32_t> whole_width{0}, whole_height{0};
+    Shared<std::int32_t> window_left{0}, window_top{0};
+    Shared<std::int32_t> window_img_width{0}, window_img_height{0};
+    Shared<std::uint32_t> window_generation{0};
     std::int32_t column = 0;            // drawing only
     std::int32_t pixel_value = 0;       // drawing only
 
@@ -206,6 +218,25 @@ View current_view();
 void restore_view(const View& view);
 // Returns every field to its load value (for tests that need a fresh record).
 void reload_state();
+
+// Makes the image part of a larger picture: the whole picture is whole_width x
+// whole_height pixels, the image (img_width x img_height, set before) its
+// columns left .. left+img_width-1 and its rows top .. top+img_height-1
+// counted from the top. Every pixel is computed from the whole picture's
+// geometry, so the image holds exactly those pixels of the whole. Called after
+// the image is made and before the first row; (image size, 0, 0) or never
+// calling it: the image is the whole picture. A later image (a new
+// image_generation or other sizes, as a window sizing makes) is a whole
+// picture again.
+void set_picture_window(std::int32_t whole_width, std::int32_t whole_height, std::int32_t left,
+                        std::int32_t top);
+
+// The window in effect: the one set for the image as it is now, else the
+// image itself (its size at 0, 0).
+struct PictureWindow {
+    std::int32_t whole_width = 0, whole_height = 0, left = 0, top = 0;
+};
+PictureWindow picture_window();
 
 // image_size for an image of the given sizes: height x floor((width + 32) / 32) x 32.
 std::int32_t image_bytes(std::int32_t width, std::int32_t height);

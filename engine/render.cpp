@@ -93,7 +93,9 @@ void store_sphere(std::int64_t c, std::int64_t d, std::int32_t x_last_i, std::in
 
 }  // namespace
 
-double pixel_x(std::int32_t column) { return column * state.x_span / state.x_last + state.xl; }
+double pixel_x(std::int32_t column) {
+    return (column + state.x_offset) * state.x_span / state.x_last + state.xl;
+}
 
 namespace {
 
@@ -147,10 +149,12 @@ PixelPlan plan_from(const PlanInputs& in, const RowSetup& row, std::int32_t colu
 }  // namespace
 
 PixelPlan plan_pixel(const RowSetup& row, std::int32_t column, std::int32_t value, double potential) {
+    // The flat pixel first: it reads two switches and nothing else.
+    const bool spherical = state.spherical, three_d = state.three_d;
+    if (!spherical && !three_d) return flat_plan(value);
     PlanInputs in;
-    in.spherical = state.spherical;
-    in.three_d = state.three_d;
-    if (!in.spherical && !in.three_d) return flat_plan(value);
+    in.spherical = spherical;
+    in.three_d = three_d;
     in.usepotential = state.usepotential;
     in.autoscale = state.autoscale;
     in.x_last = state.x_last;
@@ -163,10 +167,10 @@ PixelPlan plan_pixel(const RowSetup& row, std::int32_t column, std::int32_t valu
 
 PixelPlan plan_pixel(const PixelInputs& snapshot, const RowSetup& row, std::int32_t column, std::int32_t value,
                      double potential) {
+    if (!snapshot.spherical && !snapshot.three_d) return flat_plan(value);
     PlanInputs in;
     in.spherical = snapshot.spherical;
     in.three_d = snapshot.three_d;
-    if (!in.spherical && !in.three_d) return flat_plan(value);
     in.usepotential = snapshot.engine.usepotential;
     in.autoscale = snapshot.autoscale;
     in.x_last = snapshot.x_last;
@@ -187,22 +191,23 @@ void store_pixel(const RowSetup& row, std::int32_t column, const PixelPlan& plan
     }
 }
 
-void store_pixels(const RowSetup& row, std::int32_t begin, std::int32_t end, const PixelPlan* plans) {
-    // Flat plans are stored in runs of at most kFlatRun under one exclusion:
+void store_pixels(const RowSetup& row, std::int32_t begin, std::int32_t end, const PixelCode* codes,
+                  const PixelPlan* plans) {
+    // Flat pixels are stored in runs of at most kFlatRun under one exclusion:
     // a run's tests and writes take well under a microsecond, and the
     // exclusion is taken once per run instead of once per pixel. Surface and
     // sphere plans keep an exclusion of their own each, in column order.
-    constexpr std::int32_t kFlatRun = 64;
+    constexpr std::int32_t kFlatRun = 256;
     std::int32_t column = begin;
     while (column < end) {
-        if (plans[column - begin].path != PixelPath::flat) {
+        if (code_path(codes[column - begin]) != PixelPath::flat) {
             store_pixel(row, column, plans[column - begin]);
             ++column;
             continue;
         }
         std::int32_t run_end = column + 1;
         const std::int32_t limit = std::min(end, column + kFlatRun);
-        while (run_end < limit && plans[run_end - begin].path == PixelPath::flat) ++run_end;
+        while (run_end < limit && code_path(codes[run_end - begin]) == PixelPath::flat) ++run_end;
         if (DosEnterCritSec() != NO_ERROR) {
             column = run_end;
             continue;
@@ -212,7 +217,7 @@ void store_pixels(const RowSetup& row, std::int32_t begin, std::int32_t end, con
         if (bytes != nullptr && row.r >= 0 && row.r < state.img_height.load()) {
             BYTE* const line = bytes + row.r * width;
             const std::int32_t stop = static_cast<std::int32_t>(std::min<std::int64_t>(run_end, width));
-            for (std::int32_t c = column; c < stop; ++c) line[c] = static_cast<BYTE>(plans[c - begin].value & 0xFF);
+            for (std::int32_t c = column; c < stop; ++c) line[c] = static_cast<BYTE>(codes[c - begin]);
         }
         DosExitCritSec();
         column = run_end;
@@ -228,8 +233,12 @@ RowSetup compute_row_setup(std::int32_t r) {
     row.r = r;
     row.x_last_i = state.img_width - 1;
     row.y_last_i = state.img_height - 1;
-    row.x_last = static_cast<double>(row.x_last_i);
-    row.y_last = static_cast<double>(row.y_last_i);
+    // The geometry is the whole picture's; the image's pixels are those at
+    // its offsets, which are whole numbers added before any arithmetic.
+    const PictureWindow window = picture_window();
+    row.x_last = static_cast<double>(window.whole_width - 1);
+    row.y_last = static_cast<double>(window.whole_height - 1);
+    row.x_offset = window.left;
     row.proj_xl = state.xl;
     row.proj_xr = state.xr;
     row.proj_yb = state.yb;
@@ -246,7 +255,7 @@ RowSetup compute_row_setup(std::int32_t r) {
         row.proj_y_span = row.proj_yt - row.proj_yb;
     }
     row.close_threshold = row.proj_x_span / (2 * row.x_last);
-    row.y = (r - row.y_last_i) * row.y_span / row.y_last + state.yt;
+    row.y = (r - row.y_last_i - window.top) * row.y_span / row.y_last + state.yt;
     row.newton_mode = state.formula == 3 ? 1 : 0;
     return row;
 }
@@ -259,21 +268,33 @@ void write_if_different(double& field, double value) {
     if (!same_bits(field, value)) field = value;
 }
 
+void write_if_different(Shared<double>& field, double value) {
+    if (!same_bits(field.load(), value)) field = value;
+}
+
+void write_if_different(Shared<std::int32_t>& field, std::int32_t value) {
+    if (field.load() != value) field = value;
+}
+
 }  // namespace
 
 void apply_row_setup(const RowSetup& row) {
-    state.x_last_i = row.x_last_i;
-    state.y_last_i = row.y_last_i;
-    state.x_last = row.x_last;
-    state.y_last = row.y_last;
+    // Written only where they differ, as the pool's threads read them (and
+    // the view beside them) at every point: a store of the same value would
+    // still take their line from them once a row.
+    write_if_different(state.x_last_i, row.x_last_i);
+    write_if_different(state.y_last_i, row.y_last_i);
+    write_if_different(state.x_offset, row.x_offset);
+    write_if_different(state.x_last, row.x_last);
+    write_if_different(state.y_last, row.y_last);
     write_if_different(state.proj_xl, row.proj_xl);
     write_if_different(state.proj_xr, row.proj_xr);
     write_if_different(state.proj_yb, row.proj_yb);
     write_if_different(state.proj_yt, row.proj_yt);
     write_if_different(state.proj_x_span, row.proj_x_span);
     write_if_different(state.proj_y_span, row.proj_y_span);
-    state.x_span = row.x_span;
-    state.y_span = row.y_span;
+    write_if_different(state.x_span, row.x_span);
+    write_if_different(state.y_span, row.y_span);
     state.engine.close_threshold = row.close_threshold;
     state.column = 0;
     state.engine.newton_mode = row.newton_mode;
@@ -281,6 +302,7 @@ void apply_row_setup(const RowSetup& row) {
 
 bool same_row_setup(const RowSetup& a, const RowSetup& b) {
     return a.r == b.r && a.x_last_i == b.x_last_i && a.y_last_i == b.y_last_i && a.newton_mode == b.newton_mode &&
+           a.x_offset == b.x_offset &&
            same_bits(a.x_last, b.x_last) && same_bits(a.y_last, b.y_last) && same_bits(a.proj_xl, b.proj_xl) &&
            same_bits(a.proj_xr, b.proj_xr) && same_bits(a.proj_yb, b.proj_yb) && same_bits(a.proj_yt, b.proj_yt) &&
            same_bits(a.proj_x_span, b.proj_x_span) && same_bits(a.proj_y_span, b.proj_y_span) &&
@@ -289,7 +311,7 @@ bool same_row_setup(const RowSetup& a, const RowSetup& b) {
 }
 
 bool row_setup_in_effect(const RowSetup& row) {
-    return state.x_last_i == row.x_last_i && state.y_last_i == row.y_last_i &&
+    return state.x_last_i == row.x_last_i && state.y_last_i == row.y_last_i && state.x_offset == row.x_offset &&
            same_bits(state.x_last, row.x_last) && same_bits(state.y_last, row.y_last) &&
            same_bits(state.proj_xl, row.proj_xl) && same_bits(state.proj_xr, row.proj_xr) &&
            same_bits(state.proj_yb, row.proj_yb) && same_bits(state.proj_yt, row.proj_yt) &&
@@ -314,6 +336,7 @@ PixelInputs read_pixel_inputs() {
     in.autoscale = state.autoscale;
     in.img_width = state.img_width;
     in.img_height = state.img_height;
+    in.x_offset = state.x_offset;
     return in;
 }
 
@@ -326,7 +349,7 @@ bool same_pixel_inputs(const PixelInputs& a, const PixelInputs& b) {
 }
 
 double pixel_x(const PixelInputs& in, std::int32_t column) {
-    return column * in.projection.x_span / in.x_last + in.projection.xl;
+    return (column + in.x_offset) * in.projection.x_span / in.x_last + in.projection.xl;
 }
 
 namespace {

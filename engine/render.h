@@ -5,8 +5,12 @@
 // `image` as a flat picture, a 3-D height surface or a sphere, and moves `row`
 // on, from the top row back to row 0. The view and the switches are read as
 // the row goes, so a change made on the main thread shows from the next pixel;
-// the image size, the row and the view copies for the projections are taken
-// once at the start of the row.
+// the image size, the picture window (set_picture_window), the row and the
+// view copies for the projections are taken once at the start of the row.
+// The image may be a window of a larger picture: its pixels are then the
+// whole picture's at their places there. That holds for flat pictures; a
+// surface or sphere is drawn for the image as a whole picture of its own
+// size and is not cut into windows.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +57,7 @@ bool render_stopping();
 // row without a restart, in which no input of the picture changed (the view,
 // the formula, the perturbation and clicked constant, the iteration settings,
 // ncolors, the 3-D and sphere switches and values, the image buffer, its
-// size and image_generation) and Orbits stayed off, the picture is finished:
+// size, image_generation and the picture window) and Orbits stayed off, the picture is finished:
 // another pass would store the same bytes. render_resting is then true until
 // render_wake sees an input that differs, or render_rest's own check does.
 bool render_resting();

@@ -18,12 +18,15 @@ struct RowSetup {
     std::int32_t r = 0;          // the row being computed
     std::int32_t x_last_i = 0;   // img_width - 1 and img_height - 1 at the row start
     std::int32_t y_last_i = 0;
+    // The whole picture's last column and row (picture_window), as doubles:
+    // the image's own unless the image is a window of a larger picture.
     double x_last = 0.0, y_last = 0.0;
     double proj_xl = 0.0, proj_xr = 0.0, proj_yb = 0.0, proj_yt = 0.0;
     double proj_x_span = 0.0, proj_y_span = 0.0;
     double x_span = 0.0, y_span = 0.0;
     double close_threshold = 0.0;
     std::int32_t newton_mode = 0;
+    std::int32_t x_offset = 0;   // the whole picture's column of the image's column 0
     double y = 0.0;              // the plane coordinate of the row for the engine
 };
 
@@ -52,7 +55,7 @@ struct PixelInputs {
     double x_last = 0.0, xr = 0.0, yt = 0.0, y_last = 0.0, pi = 0.0, proj_yt = 0.0;
     std::int32_t formula = 0, orbits = 0, three_d = 0, spherical = 0, autoscale = 0;
     std::int32_t img_width = 0, img_height = 0;
-    std::int32_t unused = 0;   // fills the record to whole doubles
+    std::int32_t x_offset = 0;
 };
 PixelInputs read_pixel_inputs();
 bool same_pixel_inputs(const PixelInputs& a, const PixelInputs& b);
@@ -88,9 +91,22 @@ PixelPlan plan_pixel(const PixelInputs& snapshot, const RowSetup& row, std::int3
 // The plan's tests and writes, inside the pixel exclusion.
 void store_pixel(const RowSetup& row, std::int32_t column, const PixelPlan& plan);
 
-// store_pixel for the columns begin .. end - 1 of the row, in that order;
-// leaves `column` and `pixel_value` at the last one. Surface and sphere
-// pixels each take an exclusion of their own; the flat path, the one a large
-// picture spends its stores on, is written out here a short run of adjacent
-// flat pixels (at most 64) to one exclusion.
-void store_pixels(const RowSetup& row, std::int32_t begin, std::int32_t end, const PixelPlan* plans);
+// A plan in two bytes: the byte a store writes (the value's low 8 bits) and
+// the path. It is all a flat pixel needs, so the thread that computed a row's
+// pixels hands the drawing thread two bytes of each flat one and the whole
+// plan only of the others: the lines that cross between the cores are few.
+using PixelCode = std::uint16_t;
+constexpr PixelCode pixel_code(const PixelPlan& plan) {
+    return static_cast<PixelCode>((plan.value & 0xFF) | (static_cast<unsigned>(plan.path) << 8));
+}
+constexpr PixelPath code_path(PixelCode code) { return static_cast<PixelPath>(code >> 8); }
+
+// store_pixel for the columns begin .. end - 1 of the row, in that order,
+// from their codes (codes[0] is column begin's); plans[i] is read only for
+// a pixel whose path is not flat, and for the last one, whose value is left
+// in `pixel_value` (with `column` at it). Surface and sphere pixels each
+// take an exclusion of their own; the flat path, the one a large picture
+// spends its stores on, is written out here a run of adjacent flat pixels (at
+// most 256, tens of nanoseconds of copying) to one exclusion.
+void store_pixels(const RowSetup& row, std::int32_t begin, std::int32_t end, const PixelCode* codes,
+                  const PixelPlan* plans);

@@ -7,15 +7,19 @@
 // drawing thread writes the job, then opens the row by storing the claim
 // word: the tag, the next unclaimed column and the row's width. Threads
 // claim chunks by compare-exchange on that word, compute their points with
-// several in flight (point_lanes.h) and plan each pixel into its slot; when
-// the last point of a chunk is done, the thread publishes the chunk by
-// storing the row's tag into the flag at the chunk's first column (its end
-// is noted beside it). Handing over whole chunks keeps the lines of the
-// slots with the thread that writes them until they are complete: a flag per
-// pixel would have the drawing thread pull each line across while it is
-// still being written. The drawing thread stores the chunks in column order
-// as they are published and, when it has waited a while for the next one,
-// takes a small chunk itself.
+// several in flight (point_lanes.h) and plan each pixel: its code (two
+// bytes, all a flat pixel needs) and, for a surface or sphere pixel and the
+// chunk's last, its whole plan in its slot. When the last point of a chunk
+// is done, the thread publishes the chunk by storing the row's tag into the
+// flag at the chunk's first column (its end is noted beside it). Handing
+// over whole chunks keeps the lines with the thread that writes them until
+// they are complete: a flag per pixel would have the drawing thread pull
+// each line across while it is still being written. A worker's chunks are
+// as long as about 8 microseconds of its points (from 32 to 256 columns), so
+// that cheap points do not have every thread queue at the claim word. The
+// drawing thread stores the chunks in column order as they are published
+// and, when it has waited a while for the next one, takes a small chunk
+// itself.
 //
 // No thread touches a job or a slot except for points it claimed and has not
 // yet published, so once every claimed point of a row is published the
@@ -61,6 +65,11 @@ using namespace row_pool;
 constexpr int kLanes = 4;                 // points in flight per thread
 constexpr std::int32_t kMinChunk = 32;     // columns
 constexpr std::int32_t kChunksPerThread = 2;
+// A worker's chunks are at least as long as it takes about kChunkWorkNs to
+// compute, up to kMostFloor columns: cheap points in small chunks would have
+// the threads queue up at the claim word.
+constexpr std::int64_t kChunkWorkNs = 8000;
+constexpr std::int32_t kMostFloor = 256;
 constexpr ULONG kWorkerStack = 65536;
 // How long a worker spins for the next row before it sleeps, how long the
 // drawing thread waits for the next pixel before it computes, and before it
@@ -94,9 +103,10 @@ struct Claim {
     std::int32_t begin = 0, end = 0;
 };
 
-// Claims the next chunk, of at most `largest` columns; with `rest`, every
-// column left.
-bool try_claim(Pool& p, Claim& out, std::int32_t largest = 0xFFFF, bool rest = false) {
+// Claims the next chunk, of at most `largest` columns and, unless fewer
+// are left, at least `floor`; with `rest`, every column left.
+bool try_claim(Pool& p, Claim& out, std::int32_t largest = 0xFFFF, bool rest = false,
+               std::int32_t floor = kMinChunk) {
     std::uint64_t w = p.claim.load(std::memory_order_acquire);
     for (;;) {
         const std::int32_t next = word_next(w);
@@ -107,7 +117,7 @@ bool try_claim(Pool& p, Claim& out, std::int32_t largest = 0xFFFF, bool rest = f
         const std::int32_t left = width - next;
         const std::int32_t threads = std::max(1, p.threads.load(std::memory_order_relaxed));
         const std::int32_t size =
-            rest ? left : std::min({left, largest, std::max(kMinChunk, left / (kChunksPerThread * threads))});
+            rest ? left : std::min({left, largest, std::max(floor, left / (kChunksPerThread * threads))});
         if (p.claim.compare_exchange_weak(w, w + (static_cast<std::uint64_t>(size) << 16),
                                           std::memory_order_acq_rel, std::memory_order_acquire)) {
             out.tag = word_tag(w);
@@ -118,11 +128,45 @@ bool try_claim(Pool& p, Claim& out, std::int32_t largest = 0xFFFF, bool rest = f
     }
 }
 
+// A worker's pace: the time from one of its claims to the next, over the
+// columns of the first, is what a column costs it now (the claims of one
+// run follow each other without a wait); its floor is the chunk that takes
+// about kChunkWorkNs at that cost.
+struct Pace {
+    std::int64_t last_ns = 0;
+    std::int32_t last_size = 0;   // 0: no claim of this run yet
+    std::int32_t floor = kMinChunk;
+
+    void claimed(std::int32_t size) {
+        const std::int64_t now =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        if (last_size > 0) {
+            const std::int64_t per_column = std::max<std::int64_t>(1, (now - last_ns) / last_size);
+            floor = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(kChunkWorkNs / per_column, kMinChunk, kMostFloor));
+        }
+        last_ns = now;
+        last_size = size;
+    }
+    void run_ended() { last_size = 0; }
+};
+
+thread_local Pace worker_pace;
+
+// Claims the worker's next chunk at its pace.
+bool claim_paced(Pool& p, Claim& out) {
+    if (!try_claim(p, out, 0xFFFF, false, worker_pace.floor)) return false;
+    worker_pace.claimed(out.end - out.begin);
+    return true;
+}
+
 // ---- stores ----
 
 // The drawing thread's stores, in column order, a published chunk at a time.
 struct Storer {
     const RowSetup& row;
+    const PixelCode* codes;
     const Slot* slots;
     const ChunkMark* marks;
     std::uint32_t tag;
@@ -137,8 +181,12 @@ struct Storer {
             const std::int32_t end = marks[stored].end;
             // The chunk's lines are complete in the writer's cache: ask for
             // them all at once rather than one after another.
-            for (std::int32_t i = stored; i < end; i += 4) __builtin_prefetch(slots + i);
-            store_pixels(row, stored, end, slots + stored);
+            for (std::int32_t i = stored; i < end; i += 32) __builtin_prefetch(codes + i);
+            // A surface or sphere row hands over its plans whole.
+            if (code_path(codes[stored]) != PixelPath::flat) {
+                for (std::int32_t i = stored; i < end; i += 4) __builtin_prefetch(slots + i);
+            }
+            store_pixels(row, stored, end, codes + stored, slots + stored);
             stored = end;
         }
     }
@@ -164,10 +212,14 @@ struct OpenChunks {
         job.marks[c.begin].end = c.end;
         entries[count++] = {c.begin, c.end, c.end - c.begin};
     }
-    void finish(const Job& job, std::int32_t column) {
+    // Hands over the column's plan: its code, and its slot where the drawing
+    // thread reads that (store_pixels); publishes the chunk after its last.
+    void finish(const Job& job, std::int32_t column, const PixelPlan& plan) {
         for (int i = 0; i < count; ++i) {
             Entry& e = entries[i];
             if (column < e.begin || column >= e.end) continue;
+            job.codes[column] = pixel_code(plan);
+            if (plan.path != PixelPath::flat || column == e.end - 1) job.slots[column] = plan;
             if (--e.left == 0) {
                 job.marks[e.begin].done.store(job.tag, std::memory_order_release);
                 e = entries[--count];
@@ -215,7 +267,7 @@ struct ChunkSource {
             // The drawing thread stores what is ready before it takes more.
             if (storer != nullptr) storer->flush();
             Claim c;
-            if (!try_claim(pool, c)) {
+            if (!(storer != nullptr ? try_claim(pool, c) : claim_paced(pool, c))) {
                 ended = true;
                 return false;
             }
@@ -247,13 +299,9 @@ struct SlotSink {
     OpenChunks& open;
     const bool live;
     void done(std::int32_t column, std::int32_t value, double potential) {
-        Slot& slot = job.slots[column];
-        if (live) {
-            slot = plan_pixel(job.row, column, value, potential);
-        } else {
-            slot = plan_pixel(job.inputs, job.row, column, value, potential);
-        }
-        open.finish(job, column);
+        const PixelPlan plan = live ? plan_pixel(job.row, column, value, potential)
+                                    : plan_pixel(job.inputs, job.row, column, value, potential);
+        open.finish(job, column, plan);
     }
 };
 
@@ -331,8 +379,9 @@ void worker_main(ULONG arg) {
         // Claim until nothing is left, then wait for news of the next row.
         const std::uint32_t seen = p.news.load(std::memory_order_acquire);
         Claim c;
-        if (index < p.active.load(std::memory_order_acquire) && try_claim(p, c)) {
+        if (index < p.active.load(std::memory_order_acquire) && claim_paced(p, c)) {
             run_claims(p, c, job, escape, nullptr, true);
+            worker_pace.run_ended();
             idle_since = std::chrono::steady_clock::now();
             continue;
         }
@@ -432,6 +481,7 @@ void pool_render_row(const RowSetup& row) {
             settle_all(p);
             p.slot_count = std::max(width, 2 * p.slot_count);
             for (RowBuffers& b : p.buffers) {
+                b.codes = std::make_unique<PixelCode[]>(static_cast<std::size_t>(p.slot_count));
                 b.slots = std::make_unique<Slot[]>(static_cast<std::size_t>(p.slot_count));
                 b.marks = std::make_unique<ChunkMark[]>(static_cast<std::size_t>(p.slot_count));
             }
@@ -439,7 +489,8 @@ void pool_render_row(const RowSetup& row) {
         tag = open_row(p, row, true, nullptr, false);
     }
 
-    Storer storer{row, p.buffers[ring(tag)].slots.get(), p.buffers[ring(tag)].marks.get(), tag, width};
+    Storer storer{row, p.buffers[ring(tag)].codes.get(), p.buffers[ring(tag)].slots.get(),
+                  p.buffers[ring(tag)].marks.get(), tag, width};
     Job job;
     bool may_start_ahead = workers > 0;
     auto waiting_since = std::chrono::steady_clock::now();

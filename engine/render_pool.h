@@ -6,9 +6,10 @@
 // row's columns in chunks, each thread with several points in flight on
 // engine registers of its own; every thread plans the pixels it computed
 // (the projection arithmetic), and the drawing thread alone stores the plans
-// in column order, each under the pixel exclusion, so that the picture, the
-// surface (first point wins) and the sphere come out exactly as one thread
-// computing the row from left to right makes them.
+// in column order under the pixel exclusion (a run of flat pixels to one
+// exclusion, every surface and sphere pixel to its own), so that the
+// picture, the surface (first point wins) and the sphere come out exactly
+// as one thread computing the row from left to right makes them.
 //
 // The workers are made with DosCreateThread the first time a row needs them
 // and run at the priority class asked for (idle time by default, like the

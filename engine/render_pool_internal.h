@@ -39,8 +39,10 @@ struct ChunkMark {
     std::int32_t end = 0;
 };
 
-// The slots and chunk marks of a row.
+// The codes, slots and chunk marks of a row. Every pixel's code is written;
+// its slot only when it is not flat, and for the last column of its chunk.
 struct RowBuffers {
+    std::unique_ptr<PixelCode[]> codes;
     std::unique_ptr<Slot[]> slots;
     std::unique_ptr<ChunkMark[]> marks;
 };
@@ -59,6 +61,7 @@ struct Job {
     std::uint32_t tag = 0;
     RowSetup row;
     EngineRegisters proto;   // close_threshold and newton_mode of the row
+    PixelCode* codes = nullptr;
     Slot* slots = nullptr;
     ChunkMark* marks = nullptr;
     bool in_flight = true;

@@ -8,10 +8,10 @@
 // A pass is the rows 0 to the top one, computed one after the other by
 // render_row without a restart. Its inputs are every value of the state that
 // decides the picture, read at the start of row 0 and again after the top
-// row, compared bit for bit; besides them the image buffer, its size and the
-// image generation (bumped wherever the image is cleared), and the change
-// count of render_wake, which sees a value that changed and changed back
-// between two of its calls. When nothing differs, another pass would store
+// row, compared bit for bit; besides them the image buffer, its size, the
+// picture window in effect (picture_window), the image generation (bumped
+// wherever the image is cleared), and the change count of render_wake, which
+// sees a value that changed and changed back between two of its calls. When nothing differs, another pass would store
 // the same bytes again: flat pixels are rewritten with their own values, a
 // surface pixel is written only where it holds 0 and every pixel a surface
 // point lands on holds its value already, and the sphere's overwrites come
@@ -33,12 +33,13 @@ namespace {
 // padding and compares byte for byte.
 struct PictureInputs {
     double d[26];
-    std::int64_t i[14];
+    std::int64_t i[18];
 };
 
 PictureInputs read_picture_inputs() {
     PictureInputs in{};
     const Complex click = state.click_c;
+    const PictureWindow window = picture_window();
     const double doubles[] = {
         state.xl, state.xr, state.yb, state.yt, state.realdx, state.imagdy, click.re, click.im,
         state.bailout, state.ceiling, state.radius, state.alpha, state.beta, state.phi,
@@ -52,7 +53,8 @@ PictureInputs read_picture_inputs() {
         state.formula, state.maxiter, state.inside, state.ncolors, state.usepotential, state.three_d,
         state.autoscale, state.spherical, state.hemisphere, state.orbits, state.img_width,
         state.img_height, static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(state.image.load())),
-        static_cast<std::int64_t>(state.image_generation.load()),
+        static_cast<std::int64_t>(state.image_generation.load()), window.whole_width, window.whole_height,
+        window.left, window.top,
     };
     static_assert(std::size(ints) == std::size(PictureInputs{}.i));
     std::memcpy(in.i, ints, sizeof in.i);

@@ -95,6 +95,7 @@ std::uint32_t open_row(Pool& p, const RowSetup& row, bool live, const PixelInput
     job.proto = EngineRegisters{};
     job.proto.close_threshold = row.close_threshold;
     job.proto.newton_mode = row.newton_mode;
+    job.codes = p.buffers[ring(tag)].codes.get();
     job.slots = p.buffers[ring(tag)].slots.get();
     job.marks = p.buffers[ring(tag)].marks.get();
     job.in_flight = p.want_in_flight.load();

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "core/state.h"
+#include "engine/render.h"
 #include "engine/render_pool.h"
+#include "tests/image_buffer.h"
 #include "tools/quorva-render/options.h"
 #include "tools/quorva-render/render_job.h"
 
@@ -29,6 +31,12 @@ std::uint64_t fnv1a(const std::uint8_t* bytes, std::size_t n, std::uint64_t h = 
         h *= 0x100000001b3ull;
     }
     return h;
+}
+
+// The bytes of an image, row 0 (the bottom) first.
+std::vector<BYTE> image_now() {
+    const BYTE* image = state.image;
+    return std::vector<BYTE>(image, image + state.img_width * state.img_height);
 }
 
 // quorva-render's options for a picture, after "--size 160x120", and the
@@ -123,6 +131,117 @@ TEST_F(Identity, EveryPictureAsBeforeOnEveryNumberOfThreads) {
         for (const Picture& p : kPictures) {
             EXPECT_EQ(render(p, way.threads), p.hash) << p.options;
         }
+    }
+}
+
+// ---- Poster tiles: the image as a window of a larger picture.
+
+struct TiledPicture {
+    const char* what;
+    std::int32_t formula;
+    double realdx, imagdy;
+    bool potential;
+    std::int32_t maxiter;
+    double xl, xr, yb, yt;
+    std::int32_t width, height;   // the whole picture
+    std::int32_t nx, ny;          // tiles across and down
+};
+
+// The picture's w x h pixels from column `left` and row `top` (from the top)
+// of the whole width x height picture, rendered as the image, one pass from
+// row 0; without a window when it is the whole.
+std::vector<BYTE> render_window(const TiledPicture& p, std::int32_t left, std::int32_t top, std::int32_t w,
+                                std::int32_t h, const RenderThreads& threads) {
+    fresh_state();
+    state.formula = p.formula;
+    set_view(p.xl, p.xr, p.yb, p.yt);
+    state.realdx = p.realdx;
+    state.imagdy = p.imagdy;
+    state.usepotential = p.potential ? 1 : 0;
+    state.maxiter = p.maxiter;
+    replace_image(static_cast<std::int16_t>(w), static_cast<std::int16_t>(h));
+    if (w != p.width || h != p.height) set_picture_window(p.width, p.height, left, top);
+    configure_render_threads(threads);
+    state.row = 0;
+    for (std::int32_t r = 0; r < h; ++r) render_row();
+    std::vector<BYTE> bytes = image_now();
+    replace_image(0, 0);
+    return bytes;
+}
+
+// Every tile of a tiling that does not divide the picture evenly (tiles of
+// different sizes, one column or one row wide) holds exactly the whole
+// picture's pixels at its place, on one thread and on the pool: the plane
+// point of every pixel, the Newton closeness (from the whole width) and the
+// rows started ahead all come from the whole picture's geometry.
+TEST_F(Identity, EveryTileHoldsTheWholePicturesPixels) {
+    const TiledPicture pictures[] = {
+        {"Mandelbrot in 3 x 5", 1, 0, 0, false, 255, -2.5, 1.5, -1.5, 1.5, 104, 56, 3, 5},
+        {"Newton in 7 x 2", 3, 3, 0, false, 255, -2.5, 1.5, -1.5, 1.5, 40, 24, 7, 2},
+        {"Julia in columns", 4, -0.8, 0.156, false, 255, -1.6, 1.6, -1.2, 1.2, 40, 24, 40, 1},
+        {"Lambda in rows", 2, 0.85, 0.6, false, 255, -2.5, 1.5, -1.5, 1.5, 48, 32, 1, 32},
+        {"potential in 3 x 3", 1, 0, 0, true, 255, -2.5, 1.5, -1.5, 1.5, 64, 40, 3, 3},
+        {"Spider in 2 x 7", 9, 0, 0, false, 255, -2.5, 1.5, -1.5, 1.5, 96, 64, 2, 7},
+        {"deep boundary in 5 x 3", 1, 0, 0, false, 2000, -0.7453, -0.7433, 0.1127, 0.1142, 120, 72, 5, 3},
+    };
+    const struct {
+        const char* what;
+        RenderThreads threads;
+    } ways[] = {
+        {"one pixel at a time", {1, false, PRTYC_REGULAR}},
+        {"every core", {0, true, PRTYC_REGULAR}},
+    };
+    for (const TiledPicture& p : pictures) {
+        SCOPED_TRACE(p.what);
+        const std::vector<BYTE> whole = render_window(p, 0, 0, p.width, p.height, ways[0].threads);
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.what);
+            for (std::int32_t j = 0; j < p.ny; ++j) {
+                for (std::int32_t i = 0; i < p.nx; ++i) {
+                    const std::int32_t left = i * p.width / p.nx, right = (i + 1) * p.width / p.nx;
+                    const std::int32_t top = j * p.height / p.ny, bottom = (j + 1) * p.height / p.ny;
+                    const std::int32_t w = right - left, h = bottom - top;
+                    const std::vector<BYTE> tile = render_window(p, left, top, w, h, way.threads);
+                    std::int32_t wrong = 0;
+                    for (std::int32_t r = 0; r < h; ++r) {
+                        // Row r from the bottom of the tile is row top + h - 1 - r from the top.
+                        const std::int32_t whole_row = p.height - 1 - (top + h - 1 - r);
+                        for (std::int32_t c = 0; c < w; ++c) {
+                            wrong += tile[r * w + c] != whole[whole_row * p.width + left + c];
+                        }
+                    }
+                    EXPECT_EQ(wrong, 0) << "pixels differ in tile " << i << "," << j << " (" << w << "x" << h
+                                        << " at " << left << "," << top << ")";
+                }
+            }
+        }
+    }
+}
+
+// A window holds only for the image it was set for: after a window sizing
+// (a new image generation, or other sizes) the image is a whole picture again.
+TEST_F(Identity, AWindowEndsWithItsImage) {
+    const TiledPicture p{"Mandelbrot", 1, 0, 0, false, 255, -2.5, 1.5, -1.5, 1.5, 40, 24, 1, 1};
+    const std::vector<BYTE> small_whole = render_window(p, 0, 0, p.width, p.height, {1, false, PRTYC_REGULAR});
+    const struct {
+        const char* what;
+        bool replaced;   // else the same buffer, cleared as the window sizing clears it
+    } sizings[] = {{"cleared", false}, {"replaced by another size", true}};
+    for (const auto& sizing : sizings) {
+        SCOPED_TRACE(sizing.what);
+        fresh_state();
+        replace_image(sizing.replaced ? 16 : 40, sizing.replaced ? 8 : 24);
+        set_picture_window(80, 48, 8, 16);
+        if (sizing.replaced) {
+            replace_image(40, 24);
+        } else {
+            state.image_generation = state.image_generation + 1;
+        }
+        configure_render_threads({0, true, PRTYC_REGULAR});
+        state.row = 0;
+        for (std::int32_t r = 0; r < 24; ++r) render_row();
+        EXPECT_TRUE(image_now() == small_whole);
+        replace_image(0, 0);
     }
 }
 

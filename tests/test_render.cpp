@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "core/state.h"
 #include "engine/engine.h"
 #include "engine/projection.h"
 #include "engine/render.h"
+#include "engine/render_pixels.h"
 #include "tests/image_buffer.h"
 
 namespace {
@@ -80,6 +82,66 @@ TEST_F(Render, FlatStoresTheLow8BitsOfThePixelValue) {
     render_frame();
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 16; ++c) ASSERT_EQ(pixel(c, r), 44) << c << "," << r;
+}
+
+// The drawing thread's stores of a row handed over as codes: runs of flat
+// pixels shorter and longer than the run one exclusion takes, surface,
+// sphere and far-side pixels between them, and a row longer than the image.
+// They write what storing each plan on its own writes, read the plan of a
+// flat pixel nowhere but the last one (the workers leave the others
+// unwritten), and leave the last one's whole value in pixel_value.
+TEST_F(Render, StoringCodesInRunsIsStoringEachPlanOnItsOwn) {
+    constexpr std::int16_t kWidth = 720, kHeight = 8;
+    constexpr std::int32_t kRowLength = kWidth + 40;
+    std::vector<PixelPlan> plans;
+    const auto flat_run = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            PixelPlan p;
+            p.value = 200 + static_cast<std::int32_t>(plans.size());   // high bits set past 56
+            plans.push_back(p);
+        }
+    };
+    const auto projected = [&](PixelPath path, std::int32_t c, std::int32_t d) {
+        PixelPlan p;
+        p.value = 7 + static_cast<std::int32_t>(plans.size() % 200);
+        p.path = path;
+        p.c = c;
+        p.d = d;
+        plans.push_back(p);
+    };
+    flat_run(1);
+    projected(PixelPath::surface, 5, 3);
+    flat_run(255);
+    projected(PixelPath::sphere, 300, 2);
+    flat_run(256);
+    projected(PixelPath::none, 0, 0);
+    flat_run(1);
+    projected(PixelPath::surface, 5, 3);   // lands where one is already: kept
+    flat_run(kRowLength - static_cast<std::int32_t>(plans.size()));
+    ASSERT_EQ(plans.size(), static_cast<std::size_t>(kRowLength));
+
+    std::vector<PixelCode> codes;
+    std::vector<PixelPlan> handed = plans;
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        codes.push_back(pixel_code(plans[i]));
+        if (plans[i].path == PixelPath::flat && i + 1 < plans.size()) {
+            handed[i] = PixelPlan{99, 1, 1, PixelPath::sphere};   // never written by a worker
+        }
+    }
+
+    set_image(kWidth, kHeight);
+    const RowSetup row = compute_row_setup(4);
+    for (std::int32_t c = 0; c < kRowLength; ++c) store_pixel(row, c, plans[c]);
+    const BYTE* image = state.image;
+    const std::vector<BYTE> one_by_one(image, image + state.image_size);
+
+    set_image(kWidth, kHeight);
+    state.pixel_value = -1;
+    store_pixels(row, 0, kRowLength, codes.data(), handed.data());
+    image = state.image;
+    EXPECT_TRUE(std::vector<BYTE>(image, image + state.image_size) == one_by_one);
+    EXPECT_EQ(state.pixel_value, plans.back().value);
+    EXPECT_EQ(pixel(600, 4), static_cast<BYTE>(plans[600].value));
 }
 
 TEST_F(Render, RowBookkeepingForEverySize) {

@@ -79,6 +79,7 @@ TEST_F(RenderRest, EachInputChangedWakesAndOnePassFinishesAgain) {
         {"sphere", [] { state.spherical = 1; }, true},
         {"radius", [] { state.radius = 0.5; }, true},
         {"rotation", [] { state.alpha = 33.0; update_rotation(); }, true},
+        {"picture window", [] { set_picture_window(128, 96, 64, 48); }, true},
         {"image cleared", [] { state.image_generation = state.image_generation + 1; }, true},
         {"image replaced", [] { replace_image(32, 24); }, true},
         {"orbits", [] { state.orbits = 1; }, false},
