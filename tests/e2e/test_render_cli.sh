@@ -3,11 +3,16 @@
 # reader at the size asked for (rounded up to multiples of 8), bad options end
 # with status 2 and one line on stderr, and a file that cannot be made ends it
 # with status 1 before the render (an existing one is never overwritten).
+# Shipped maps are found by name from any folder, --list-maps and --version
+# answer, and "-" writes the file's very bytes into a pipe but never onto a
+# terminal.
 set -uo pipefail
 
 render="${QUORVA_BUILD_DIR:?QUORVA_BUILD_DIR is not set}/tools/quorva-render"
+source_dir="${QUORVA_SOURCE_DIR:?QUORVA_SOURCE_DIR is not set}"
 [ -x "$render" ] || { echo "no quorva-render at $render"; exit 1; }
 command -v identify >/dev/null || { echo "ImageMagick's identify is missing"; exit 1; }
+command -v script >/dev/null || { echo "script (bsdutils) is missing: it gives the terminal case a terminal"; exit 1; }
 
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
@@ -71,6 +76,31 @@ done <<'EOF'
 --passes 0|--passes
 --3d=yes|--3d
 --frobnicate|--frobnicate
+--version=2|--version
+--format gif|--format
+--params|--params
+--tiles 0,1 --tile 0,0|--tiles
+--tiles 2 --tile 0,0|--tiles
+--tiles 2,2|--tile I,J
+--tile 0,0|--tiles NX,NY
+--tiles 2,2 --tile 0|--tile
+--size 8x8 --tiles 9,1 --tile 0,0|--tiles
+--size 8x16 --tiles 1,17 --tile 0,0|--tiles
+--tiles 2,3 --tile 2,0|--tile
+--tiles 2,3 --tile 0,3|--tile
+--tiles 2,2 --tile 0,0 --3d|--tiles
+--tiles 2,2 --tile 0,0 --sphere --no-autoscale|--tiles
+--tiles 2,2 --tile 0,0 --zoom-to 0,1,0,1 --frames 3 --frame 1|--tiles
+--zoom-to 0,1,0,1|--frames
+--frames 3 --frame 1|--zoom-to
+--zoom-to 0,1,0,1 --frames 3|--frame
+--zoom-to 0,1,0,1 --frames 1 --frame 0|--frames
+--zoom-to 0,1,0,1 --frames 3 --frame 3|--frame
+--zoom-to 0,1,0,1 --frames 3 --frame -1|--frame
+--zoom-to 0,1,0 --frames 3 --frame 1|--zoom-to
+--zoom-to 1,0,0,1 --frames 3 --frame 1|--zoom-to
+--zoom-to 0,1,1,1 --frames 3 --frame 1|--zoom-to
+--view 0,0,0,1 --zoom-to 0,1,0,1 --frames 3 --frame 1|--zoom-to
 EOF
 [ -e "$work/never.bmp" ] && fail "a bad option still wrote a file"
 
@@ -115,6 +145,17 @@ EOF
 [ "$(find "$out" | sort)" = "$listing" ] || fail "the refused writes changed $out: $(find "$out" | sort)"
 [ "$(cat "$out/taken.bmp")" = precious ] || fail "the existing file was overwritten"
 
+# The parameter file of --write-params is checked as early, by its name; the
+# picture is not written either then. Naming the picture's own file is a bad
+# option.
+"$render" --size 8x8 --write-params "$out/taken.bmp" "$work/fresh.bmp" 2>"$work/err"; status=$?
+[ "$status" = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q "cannot write $out/taken.bmp: File exists" "$work/err" ||
+    fail "--write-params over a file: status $status, got: $(cat "$work/err")"
+[ -e "$work/fresh.bmp" ] && fail "--write-params over a file still wrote the picture"
+"$render" --size 8x8 --write-params "$work/./same.png" "$work/same.png" 2>"$work/err"; status=$?
+[ "$status" = 2 ] && grep -q -- "--write-params" "$work/err" || fail "--write-params as the output: status $status"
+[ -e "$work/same.png" ] && fail "--write-params as the output wrote a file"
+
 # ---- A map that cannot be read: a random palette and a one-line warning -------
 "$render" --size 16x16 --map "$work/no-such.map" "$work/random.bmp" 2>"$work/err"; status=$?
 [ "$status" = 0 ] || fail "unreadable map: status $status, expected 0"
@@ -131,6 +172,92 @@ for i in $(seq 256); do echo "10 200 30"; done >"$work/one.map"
 [ -s "$work/err" ] && fail "own map: unexpected stderr: $(cat "$work/err")"
 table=$(od -An -tx1 -j78 -N12 "$work/one.bmp" | tr -s ' \n' ' ')
 [ "$table" = " 00 00 00 00 1e c8 0a 00 1e c8 0a 00 " ] || fail "own map: colour table starts '$table'"
+
+# ---- Shipped maps by name, from a folder that holds none --------------------
+# Each name must give the very file the shipped blues.map gives by its path,
+# without a word on stderr; a name found nowhere warns, naming the folders it
+# looked in, and still renders.
+elsewhere="$work/elsewhere"
+mkdir "$elsewhere" "$work/mine"
+cp "$source_dir/maps/blues.map" "$work/mine/blues.map"
+"$render" --size 16x16 --map "$source_dir/maps/blues.map" "$work/blues.bmp" || fail "blues by path: status $?"
+# --map value | same: the Blues picture; warn: a warning holding the text
+while IFS='|' read -r name expect text; do
+    out="$elsewhere/map$((++n)).bmp"
+    (cd "$elsewhere" && "$render" --size 16x16 --map "$name" "$out") 2>"$work/err"; status=$?
+    [ "$status" = 0 ] || fail "--map $name: status $status"
+    if [ "$expect" = same ]; then
+        [ -s "$work/err" ] && fail "--map $name: unexpected stderr: $(cat "$work/err")"
+        cmp -s "$out" "$work/blues.bmp" || fail "--map $name: not the Blues picture"
+    else
+        [ "$(wc -l <"$work/err")" = 1 ] && grep -qF -- "$text" "$work/err" && grep -q "random palette" "$work/err" ||
+            fail "--map $name: expected one warning with '$text', got: $(cat "$work/err")"
+        cmp -s "$out" "$work/blues.bmp" && fail "--map $name: the Blues picture from a missing map"
+    fi
+done <<EOF
+blues.map|same|
+BLUES.MAP|same|
+Blues.Map|same|
+../mine/blues.map|same|
+$work/mine/blues.map|same|
+no-such.map|warn|looked in the current folder
+no-such.map|warn|$source_dir/maps
+../mine/no-such.map|warn|cannot read the map ../mine/no-such.map;
+EOF
+
+# --list-maps: sorted, each once, every shipped map among them.
+"$render" --list-maps >"$work/maps" 2>"$work/err" || fail "--list-maps: status $?"
+[ -s "$work/err" ] && fail "--list-maps wrote to stderr: $(cat "$work/err")"
+LC_ALL=C sort -c "$work/maps" 2>/dev/null || fail "--list-maps is not sorted: $(cat "$work/maps")"
+[ -z "$(uniq -d "$work/maps")" ] || fail "--list-maps names a map twice: $(uniq -d "$work/maps")"
+shipped=$(ls "$source_dir/maps" | wc -l)
+[ "$shipped" = 16 ] || fail "the source tree ships $shipped maps, expected 16"
+for map in "$source_dir"/maps/*; do
+    grep -qx "$(basename "$map")" "$work/maps" || fail "--list-maps lacks $(basename "$map")"
+done
+
+# --version: the project's version as CMake knows it.
+version=$(sed -n 's/^project(quorva VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+got=$("$render" --version 2>&1); status=$?
+[ "$status" = 0 ] && [ "$got" = "quorva-render $version" ] || fail "--version: status $status, '$got'"
+
+# ---- "-": the file's bytes into a pipe, never onto a terminal ---------------
+# The name decides the format unless --format does; "-" is BMP unless
+# --format says png.
+# arguments | file name | the format the file must have
+while IFS='|' read -r args name format; do
+    # shellcheck disable=SC2086
+    "$render" $args "$work/$name" 2>"$work/err" || fail "$name: status $?"
+    got=$(head -c 2 "$work/$name" | od -An -c | tr -d ' ')
+    [ "$got" = "$([ "$format" = png ] && echo 211P || echo BM)" ] || fail "$name starts '$got', not $format"
+    # shellcheck disable=SC2086
+    "$render" $args --format "$format" - 2>"$work/err" | cat >"$work/piped"
+    [ "${PIPESTATUS[0]}" = 0 ] || fail "'$args -' exited ${PIPESTATUS[0]}: $(cat "$work/err")"
+    [ -s "$work/err" ] && fail "'$args -' wrote to stderr: $(cat "$work/err")"
+    cmp -s "$work/piped" "$work/$name" || fail "'$args -' piped other bytes than $name holds"
+done <<'EOF'
+--size 40x24|pipe.bmp|bmp
+--size 40x24|pipe.png.bmp|bmp
+--size 40x24 --ncolors 16|PIPE.PNG|png
+--size 40x24 --format png|format.bmp|png
+--size 40x24 --format bmp|format.png|bmp
+EOF
+"$render" --size 8x8 - 2>"$work/err" | head -c 2 >"$work/piped"
+[ "$(cat "$work/piped")" = BM ] || fail "'-' without --format is not BMP"
+
+# The reader goes away early: status 1 and one line, not a signal.
+"$render" --size 2000x2000 --maxiter 1 - 2>"$work/err" | head -c 1 >/dev/null
+status=${PIPESTATUS[0]}
+[ "$status" = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q "standard output" "$work/err" ||
+    fail "closed pipe: status $status, expected 1 and one line: $(cat "$work/err")"
+
+# On a terminal: refused before the render, one line, and nothing on the
+# terminal.
+script -qec "$render --size 8x8 - 2>$work/err" /dev/null >"$work/tty"; status=$?
+[ "$status" = 2 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q terminal "$work/err" ||
+    fail "'-' on a terminal: status $status, expected 2 and one line: $(cat "$work/err")"
+[ -s "$work/tty" ] && fail "'-' on a terminal wrote to it: $(od -c "$work/tty" | head -3)"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"

@@ -3,13 +3,16 @@
 // parser must come back with a verdict, never crash, hang or end the
 // process; an error comes with a message, one line unless a word it quotes
 // holds a line break; and a command line it accepts is within every range the
-// render job relies on.
+// render job relies on. The word after --params is taken as the parameter
+// text itself, so the fuzzer reaches the merging of a parameter file and the
+// options over it without touching the file system.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "files/picture_params.h"
 #include "tools/quorva-render/options.h"
 
 namespace {
@@ -21,12 +24,26 @@ bool finite(std::initializer_list<double> values) {
     return true;
 }
 
+// No tiles, or a tile of at least one pixel within the whole picture, of a
+// flat picture and not of a film.
+bool tiles_in_range(const RenderOptions& o) {
+    if (o.tiles_x == 0) return o.tile_i < 0;
+    const ImageArea a = image_area(o);
+    return !o.three_d && !o.sphere && o.frames == 0 && a.width >= 1 && a.height >= 1 && a.left >= 0 &&
+           a.top >= 0 && a.left + a.width <= whole_width(o) && a.top + a.height <= whole_height(o);
+}
+
 bool in_range(const RenderOptions& o) {
     return o.width >= 1 && o.width <= 32760 && o.height >= 1 && o.height <= 32760 && o.formula >= 1 &&
            o.formula <= 9 && o.maxiter >= 0 && o.ncolors >= 1 && o.ncolors <= 256 && o.passes >= 1 &&
            o.passes <= 1000 && o.threads >= 0 && o.threads <= 1024 &&
            finite({o.xl, o.xr, o.yb, o.yt, o.xr - o.xl, o.yt - o.yb, o.realdx, o.imagdy, o.click_re,
-                   o.click_im, o.bailout, o.alpha, o.beta, o.phi, o.ceiling, o.radius});
+                   o.click_im, o.bailout, o.alpha, o.beta, o.phi, o.ceiling, o.radius}) &&
+           tiles_in_range(o) && (o.frames == 0 ? o.frame < 0 : o.frame >= 0 && o.frame < o.frames);
+}
+
+bool params_from_text(const char* text, PictureParams& out, std::string& error) {
+    return parse_params_text(text, out, error);
 }
 
 }  // namespace
@@ -50,11 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     RenderOptions options;
     std::string message;
-    switch (parse_render_options(static_cast<int>(words.size()), argv.data(), options, message)) {
+    switch (parse_render_options(static_cast<int>(words.size()), argv.data(), options, message,
+                                 params_from_text)) {
         case ParseResult::run:
             if (!in_range(options)) __builtin_trap();
             break;
         case ParseResult::help:
+        case ParseResult::version:
+        case ParseResult::list_maps:
             break;
         case ParseResult::error:
             if (message.empty() || (!line_break && message.find('\n') != std::string::npos)) __builtin_trap();

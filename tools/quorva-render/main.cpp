@@ -1,27 +1,33 @@
 // quorva-render: the engine and the renderer from the command line, for batch
 // rendering, benchmarks and tests. It reads the options (options.h), sets the
 // state up as the program does and renders whole passes on the threads asked
-// for (render_job.h), and writes the picture as a new BMP file. The output is
-// checked before any of that, so a file that cannot be made fails at once
-// rather than after the render.
+// for (render_job.h), and writes the picture as a new BMP or PNG file, or to
+// standard output. The outputs are checked before any of that, so a file
+// that cannot be made fails at once rather than after the render.
 //
-// Exit status: 0 written; 1 the image or the file could not be made; 2 a bad
-// option or value.
+// Exit status: 0 written; 1 the image or a file could not be made, or
+// standard output took not every byte; 2 a bad option or value.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "core/state.h"
-#include "files/bmp_file.h"
+#include "files/new_file.h"
+#include "files/picture_params.h"
 #include "options.h"
 #include "render_job.h"
+
+#ifndef QUORVA_VERSION
+#error "the build gives the project's version as QUORVA_VERSION"
+#endif
 
 namespace {
 
@@ -46,19 +52,70 @@ int output_unwritable(const std::string& path) {
     return 0;
 }
 
-int write_picture(const RenderOptions& o) {
-    const std::vector<std::uint8_t> headers = picture_headers();
-    // The image's bytes after its rows were never written, so the buffer is
-    // the pixel part as it stands.
-    const FilePiece pieces[] = {{headers.data(), headers.size()},
-                                {state.image.load(), static_cast<std::size_t>(state.image_size.load())}};
+// Every byte of the pieces to standard output, through partial writes and
+// interruptions. Returns 0 or the errno value of the write that failed (EPIPE
+// for a reader that went away: SIGPIPE is ignored).
+int write_stdout(std::span<const FilePiece> pieces) {
+    for (const FilePiece& piece : pieces) {
+        std::size_t done = 0;
+        while (done < piece.size) {
+            const ssize_t n = ::write(STDOUT_FILENO, piece.data + done, piece.size - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            if (n == 0) return EIO;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    return 0;
+}
+
+// The pieces into `name`, a new file, or to standard output for "-".
+int write_output(const std::string& name, std::span<const FilePiece> pieces) {
     int error = 0;
-    if (headers.empty() || write_new_file(o.output.c_str(), pieces, &error) != 0) {
-        std::fprintf(stderr, "quorva-render: cannot write %s: %s\n", o.output.c_str(),
-                     std::strerror(headers.empty() ? EINVAL : error));
+    if (name == "-") {
+        error = write_stdout(pieces);
+        if (error == 0 && ::close(STDOUT_FILENO) != 0 && errno != EINTR) error = errno;
+    } else if (write_new_file(name.c_str(), pieces, &error) != 0 && error == 0) {
+        error = EIO;
+    }
+    if (error != 0) {
+        std::fprintf(stderr, "quorva-render: cannot write %s: %s\n",
+                     name == "-" ? "standard output" : name.c_str(), std::strerror(error));
         return kExitCannotWrite;
     }
     return kExitWritten;
+}
+
+int write_picture(const RenderOptions& o) {
+    PictureFile file;
+    if (!picture_file(o, file)) {
+        std::fprintf(stderr, "quorva-render: cannot write %s: %s\n",
+                     o.output == "-" ? "standard output" : o.output.c_str(), std::strerror(EINVAL));
+        return kExitCannotWrite;
+    }
+    return write_output(o.output, file.pieces);
+}
+
+int write_params(const RenderOptions& o) {
+    const std::string text = format_params_text(rendered_params(o));
+    const FilePiece piece{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    return write_output(o.write_params, std::span<const FilePiece>(&piece, 1));
+}
+
+// Fails a named output that cannot be made, with one line; "-" passes.
+bool output_ready(const std::string& name) {
+    if (name == "-") return true;
+    if (const int reason = output_unwritable(name); reason != 0) {
+        std::fprintf(stderr, "quorva-render: cannot write %s: %s\n", name.c_str(), std::strerror(reason));
+        return false;
+    }
+    return true;
+}
+
+void print_lines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
 }
 
 }  // namespace
@@ -70,6 +127,12 @@ int main(int argc, char** argv) {
         case ParseResult::help:
             std::fputs(render_usage().c_str(), stdout);
             return kExitWritten;
+        case ParseResult::version:
+            std::printf("quorva-render %s\n", QUORVA_VERSION);
+            return kExitWritten;
+        case ParseResult::list_maps:
+            print_lines(shipped_map_names());
+            return kExitWritten;
         case ParseResult::error:
             std::fprintf(stderr, "quorva-render: %s\n", message.c_str());
             return kExitBadOption;
@@ -77,17 +140,27 @@ int main(int argc, char** argv) {
             break;
     }
 
+    // A picture's bytes are no text for a terminal.
+    if (o.output == "-" && ::isatty(STDOUT_FILENO) == 1) {
+        std::fprintf(stderr, "quorva-render: refusing to write the picture to a terminal; redirect standard "
+                             "output or name an output file\n");
+        return kExitBadOption;
+    }
+    // A reader of standard output that goes away makes the write fail with
+    // EPIPE, reported as any other failed write.
+    std::signal(SIGPIPE, SIG_IGN);
+
     // A file that cannot be made fails now, not after the render. The write
     // itself stays create-only and refuses an existing name again.
-    if (const int reason = output_unwritable(o.output); reason != 0) {
-        std::fprintf(stderr, "quorva-render: cannot write %s: %s\n", o.output.c_str(), std::strerror(reason));
+    if (!output_ready(o.output) || (!o.write_params.empty() && !output_ready(o.write_params))) {
         return kExitCannotWrite;
     }
 
     if (!render_picture(o, render_threads(o))) {
         return kExitCannotWrite;
     }
-    const int status = write_picture(o);
+    int status = write_picture(o);
+    if (status == kExitWritten && !o.write_params.empty()) status = write_params(o);
     release_picture();
     return status;
 }

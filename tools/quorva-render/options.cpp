@@ -1,15 +1,24 @@
 // The option table of quorva-render and the readers of its value forms.
 //
 // Options take their value as the next argument or after "=" (--size=800x600).
-// "--" ends the options, so an output name may start with "-".
+// "--" ends the options, so an output name may start with "-"; "-" alone is
+// an operand, standard output.
+//
+// The command line is read in two rounds: the first finds every option and
+// its value, the second applies --params and then the others in their order,
+// so the parameter file gives the inputs the others override. The checks of
+// options taken together (tiles, films, the two outputs) come last.
 #include "options.h"
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,6 +50,21 @@ bool read_double(std::string_view text, double& out) {
     return true;
 }
 
+// Exactly `count` integers in [low, high] separated by commas.
+bool read_ints(std::string_view text, std::size_t count, std::int32_t low, std::int32_t high,
+               std::int32_t* out) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t comma = text.find(',', start);
+        const bool last = i + 1 == count;
+        if (last != (comma == std::string_view::npos)) return false;
+        const std::string_view part = text.substr(start, last ? std::string_view::npos : comma - start);
+        if (!read_int(part, low, high, out[i])) return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
 // Exactly `count` finite numbers separated by commas.
 bool read_doubles(std::string_view text, std::size_t count, double* out) {
     std::size_t start = 0;
@@ -52,6 +76,16 @@ bool read_doubles(std::string_view text, std::size_t count, double* out) {
         if (!read_double(part, out[i])) return false;
         start = comma + 1;
     }
+    return true;
+}
+
+// A view XL,XR,YB,YT: four finite numbers whose differences are finite too
+// (each edge may be finite and their difference still overflow).
+bool read_view(std::string_view text, double* out) {
+    double d[4];
+    if (!read_doubles(text, 4, d)) return false;
+    if (!std::isfinite(d[1] - d[0]) || !std::isfinite(d[3] - d[2])) return false;
+    for (int i = 0; i < 4; ++i) out[i] = d[i];
     return true;
 }
 
@@ -75,9 +109,7 @@ const std::vector<Option>& option_table() {
         {"--view", "XL,XR,YB,YT", "the view of the plane, XR-XL and YT-YB finite (-2.5,1.5,-1.5,1.5)",
          [](std::string_view v, RenderOptions& o) {
              double d[4];
-             if (!read_doubles(v, 4, d)) return false;
-             // Each edge may be finite and their difference still overflow.
-             if (!std::isfinite(d[1] - d[0]) || !std::isfinite(d[3] - d[2])) return false;
+             if (!read_view(v, d)) return false;
              o.xl = d[0], o.xr = d[1], o.yb = d[2], o.yt = d[3];
              return true;
          }},
@@ -105,9 +137,10 @@ const std::vector<Option>& option_table() {
          }},
         {"--ncolors", "N", "number of colours, 1 to 256 (256)",
          [](std::string_view v, RenderOptions& o) { return read_int(v, 1, 256, o.ncolors); }},
-        {"--map", "FILE", "palette map file (the default map)",
+        {"--map", "FILE", "palette map: a file, or the name of a shipped map (see --list-maps)",
          [](std::string_view v, RenderOptions& o) {
              o.map = std::string(v);
+             o.has_palette = false;  // over the palette of --params
              return !o.map.empty();
          }},
         {"--potential", nullptr, "height and colour from the escape potential",
@@ -154,6 +187,49 @@ const std::vector<Option>& option_table() {
         {"--threads", "N",
          "threads computing each row, 1 to 1024 (all cores)",
          [](std::string_view v, RenderOptions& o) { return read_int(v, 1, 1024, o.threads); }},
+        {"--format", "bmp|png", "the output's format (PNG for a name ending in .png, else BMP)",
+         [](std::string_view v, RenderOptions& o) {
+             if (v == "bmp") o.format = OutputFormat::bmp;
+             else if (v == "png") o.format = OutputFormat::png;
+             else return false;
+             return true;
+         }},
+        {"--params", "FILE", "every input from a parameter file or a QUORVA PNG, before the other options",
+         [](std::string_view v, RenderOptions& o) {
+             o.params = std::string(v);  // read by the parser before the other options
+             return !o.params.empty();
+         }},
+        {"--write-params", "FILE", "also write the picture's inputs into the new FILE (- standard output)",
+         [](std::string_view v, RenderOptions& o) {
+             o.write_params = std::string(v);
+             return !o.write_params.empty();
+         }},
+        {"--tiles", "NX,NY", "cut the picture into NX x NY tiles, 1 to its width and height",
+         [](std::string_view v, RenderOptions& o) {
+             std::int32_t d[2];
+             if (!read_ints(v, 2, 1, kMaxSide, d)) return false;
+             o.tiles_x = d[0], o.tiles_y = d[1];
+             return true;
+         }},
+        {"--tile", "I,J", "render only tile I,J (column, row from the top left, from 0) of --tiles",
+         [](std::string_view v, RenderOptions& o) {
+             std::int32_t d[2];
+             if (!read_ints(v, 2, 0, kMaxSide - 1, d)) return false;
+             o.tile_i = d[0], o.tile_j = d[1];
+             return true;
+         }},
+        {"--zoom-to", "XL,XR,YB,YT", "a zoom film from --view to this view, XR-XL and YT-YB finite",
+         [](std::string_view v, RenderOptions& o) {
+             double d[4];
+             if (!read_view(v, d)) return false;
+             o.has_zoom_to = true;
+             o.zoom_xl = d[0], o.zoom_xr = d[1], o.zoom_yb = d[2], o.zoom_yt = d[3];
+             return true;
+         }},
+        {"--frames", "N", "the film's number of frames, 2 to 2147483647",
+         [](std::string_view v, RenderOptions& o) { return read_int(v, 2, INT32_MAX, o.frames); }},
+        {"--frame", "I", "render only frame I of the film, 0 to N-1",
+         [](std::string_view v, RenderOptions& o) { return read_int(v, 0, INT32_MAX - 1, o.frame); }},
     };
     return table;
 }
@@ -165,10 +241,136 @@ const Option* find_option(std::string_view name) {
     return nullptr;
 }
 
+// Every input of the picture from a parameter file; what the file leaves out
+// has its default there, as here.
+void apply_params(const PictureParams& p, RenderOptions& o) {
+    o.width = p.width, o.height = p.height;
+    o.formula = p.formula;
+    o.xl = p.xl, o.xr = p.xr, o.yb = p.yb, o.yt = p.yt;
+    o.realdx = p.realdx, o.imagdy = p.imagdy;
+    o.click_re = p.click_re, o.click_im = p.click_im;
+    o.maxiter = p.maxiter;
+    o.bailout = p.bailout;
+    o.inside = p.inside;
+    o.ncolors = p.ncolors;
+    o.potential = p.potential;
+    o.three_d = p.three_d;
+    o.alpha = p.alpha, o.beta = p.beta, o.phi = p.phi;
+    o.has_ceiling = p.has_ceiling;
+    o.ceiling = p.ceiling;
+    o.autoscale = p.autoscale;
+    o.sphere = p.sphere;
+    o.hemisphere = p.hemisphere;
+    o.radius = p.radius;
+    o.has_palette = p.has_palette;
+    o.palette = p.palette;
+    o.map = p.map;
+}
+
+std::string view_text(const double* v) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%.17g,%.17g,%.17g,%.17g", v[0], v[1], v[2], v[3]);
+    return text;
+}
+
+// The film's options: all three or none; the frame within the film; two
+// views whose widths and heights keep their signs. On success the frame's
+// view becomes the view.
+bool check_film(RenderOptions& o, std::string& message) {
+    const bool zoom = o.has_zoom_to, frames = o.frames != 0, frame = o.frame >= 0;
+    if (!zoom && !frames && !frame) return true;
+    if (!zoom || !frames || !frame) {
+        std::string missing;
+        for (const auto& [given, name] : {std::pair{zoom, "--zoom-to"}, std::pair{frames, "--frames"},
+                                          std::pair{frame, "--frame"}}) {
+            if (!given) missing += std::string(missing.empty() ? "" : " and ") + name;
+        }
+        message = "--zoom-to, --frames and --frame make a film together; missing " + missing;
+        return false;
+    }
+    if (o.frame >= o.frames) {
+        message = "--frame expects I from 0 to " + std::to_string(o.frames - 1) + " for --frames " +
+                  std::to_string(o.frames) + "; got " + std::to_string(o.frame);
+        return false;
+    }
+    const double start[4] = {o.xl, o.xr, o.yb, o.yt};
+    const double end[4] = {o.zoom_xl, o.zoom_xr, o.zoom_yb, o.zoom_yt};
+    const double width_ratio = (end[1] - end[0]) / (start[1] - start[0]);
+    const double height_ratio = (end[3] - end[2]) / (start[3] - start[2]);
+    if (!(std::isfinite(width_ratio) && width_ratio > 0.0 && std::isfinite(height_ratio) &&
+          height_ratio > 0.0)) {
+        message = "--zoom-to expects a view whose width and height have the signs of --view's, neither "
+                  "of them empty; got " + view_text(end) + " from " + view_text(start);
+        return false;
+    }
+    double view[4];
+    film_view(start, end, o.frame, o.frames, view);
+    if (!std::isfinite(view[0]) || !std::isfinite(view[1]) || !std::isfinite(view[2]) ||
+        !std::isfinite(view[3]) || !std::isfinite(view[1] - view[0]) || !std::isfinite(view[3] - view[2])) {
+        message = "--zoom-to: the view of frame " + std::to_string(o.frame) + " lies beyond the numbers";
+        return false;
+    }
+    o.xl = view[0], o.xr = view[1], o.yb = view[2], o.yt = view[3];
+    return true;
+}
+
+// --tiles and --tile: both or neither, a tile within the tiling, no tile
+// narrower than a pixel, and a flat picture (the surface and the sphere are
+// laid out from the whole image, so no part of them stands alone).
+bool check_tiles(const RenderOptions& o, std::string& message) {
+    const bool tiles = o.tiles_x != 0, tile = o.tile_i >= 0;
+    if (tiles != tile) {
+        message = tiles ? "--tiles needs --tile I,J, the tile to render"
+                        : "--tile needs --tiles NX,NY, the tiling it is a tile of";
+        return false;
+    }
+    if (!tiles) return true;
+    if (o.has_zoom_to || o.frames != 0 || o.frame >= 0) {
+        message = "--tiles cannot be combined with a film (--zoom-to, --frames, --frame)";
+        return false;
+    }
+    if (o.three_d || o.sphere) {
+        message = std::string("--tiles cannot cut a ") + (o.three_d ? "surface (--3d)" : "sphere (--sphere)") +
+                  " picture, only a flat one";
+        return false;
+    }
+    const std::int32_t w = whole_width(o), h = whole_height(o);
+    if (o.tiles_x > w || o.tiles_y > h) {
+        message = "--tiles expects NX 1 to " + std::to_string(w) + " and NY 1 to " + std::to_string(h) +
+                  " for the " + std::to_string(w) + "x" + std::to_string(h) + " picture; got " +
+                  std::to_string(o.tiles_x) + "," + std::to_string(o.tiles_y);
+        return false;
+    }
+    if (o.tile_i >= o.tiles_x || o.tile_j >= o.tiles_y) {
+        message = "--tile expects I 0 to " + std::to_string(o.tiles_x - 1) + " and J 0 to " +
+                  std::to_string(o.tiles_y - 1) + " for --tiles " + std::to_string(o.tiles_x) + "," +
+                  std::to_string(o.tiles_y) + "; got " + std::to_string(o.tile_i) + "," +
+                  std::to_string(o.tile_j);
+        return false;
+    }
+    return true;
+}
+
+// Whether two output names name one file: "-" only itself, others as
+// absolute paths without "." and ".." parts.
+bool same_name(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty() || a == "-" || b == "-") return a == b;
+    std::error_code ec;
+    const std::filesystem::path pa = std::filesystem::absolute(a, ec).lexically_normal();
+    const std::filesystem::path pb = std::filesystem::absolute(b, ec).lexically_normal();
+    return ec ? a == b : pa == pb;
+}
+
 }  // namespace
 
 ParseResult parse_render_options(int argc, char** argv, RenderOptions& options,
-                                 std::string& message) {
+                                 std::string& message, ParamsReader read_params) {
+    // Round one: each option and its value, in order.
+    struct Given {
+        const Option* option;
+        std::string_view value;
+    };
+    std::vector<Given> given;
     std::vector<std::string> operands;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
@@ -181,9 +383,17 @@ ParseResult parse_render_options(int argc, char** argv, RenderOptions& options,
             options_done = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") return ParseResult::help;
         const std::size_t eq = arg.find('=');
         const std::string_view name = arg.substr(0, eq);
+        if (name == "--help" || name == "-h" || name == "--version" || name == "--list-maps") {
+            if (eq != std::string_view::npos) {
+                message = std::string(name) + " takes no value";
+                return ParseResult::error;
+            }
+            return name == "--version"     ? ParseResult::version
+                   : name == "--list-maps" ? ParseResult::list_maps
+                                           : ParseResult::help;
+        }
         const Option* option = find_option(name);
         if (option == nullptr) {
             message = "unknown option " + std::string(name) + " (see --help)";
@@ -203,12 +413,41 @@ ParseResult parse_render_options(int argc, char** argv, RenderOptions& options,
             message = std::string(name) + " expects " + option->form;
             return ParseResult::error;
         }
-        if (!option->read(value, options)) {
-            message = std::string(name) + " expects " + option->form + ": " + option->help +
-                      "; got '" + std::string(value) + "'";
+        given.push_back({option, value});
+    }
+
+    // Round two: the parameter file first, then every other option over it.
+    const auto read = [&](const Given& g) {
+        if (g.option->read(g.value, options)) return true;
+        message = std::string(g.option->name) + " expects " + g.option->form + ": " + g.option->help +
+                  "; got '" + std::string(g.value) + "'";
+        return false;
+    };
+    const Given* params = nullptr;
+    for (const Given& g : given) {
+        if (std::string_view(g.option->name) != "--params") continue;
+        if (params != nullptr) {
+            message = "--params given twice; one parameter file gives the inputs";
             return ParseResult::error;
         }
+        params = &g;
     }
+    if (params != nullptr) {
+        if (!read(*params)) return ParseResult::error;
+        PictureParams p;
+        std::string error;
+        if (!read_params(options.params.c_str(), p, error)) {
+            message = "--params: " + error;
+            return ParseResult::error;
+        }
+        const std::string file = options.params;
+        apply_params(p, options);
+        options.params = file;
+    }
+    for (const Given& g : given) {
+        if (&g != params && !read(g)) return ParseResult::error;
+    }
+
     if (operands.size() != 1) {
         message = operands.empty() ? "expects the output file as its one operand (see --help)"
                                    : "expects one output file, got " + std::to_string(operands.size()) +
@@ -216,21 +455,82 @@ ParseResult parse_render_options(int argc, char** argv, RenderOptions& options,
         return ParseResult::error;
     }
     options.output = operands[0];
+    if (!check_film(options, message) || !check_tiles(options, message)) return ParseResult::error;
+    if (same_name(options.write_params, options.output)) {
+        message = "--write-params names the picture's own output " + options.output;
+        return ParseResult::error;
+    }
     return ParseResult::run;
 }
 
 std::string render_usage() {
     std::string text =
-        "usage: quorva-render [options] OUTPUT.bmp\n"
-        "Renders one picture with the QUORVA engine and writes it as a new BMP file\n"
-        "(an existing file is never overwritten).\n\noptions:\n";
-    for (const Option& o : option_table()) {
-        std::string left = std::string("  ") + o.name + (o.form ? std::string(" ") + o.form : "");
+        "usage: quorva-render [options] OUTPUT\n"
+        "Renders one picture with the QUORVA engine and writes it as a new BMP or PNG\n"
+        "file (an existing file is never overwritten); OUTPUT - is standard output.\n\noptions:\n";
+    const auto line = [&text](std::string left, const char* help) {
+        left = "  " + left;
         if (left.size() < 26) left.resize(26, ' ');
         else left += "  ";
-        text += left + o.help + "\n";
+        text += left + help + "\n";
+    };
+    for (const Option& o : option_table()) {
+        line(std::string(o.name) + (o.form ? std::string(" ") + o.form : ""), o.help);
     }
-    text += "  --help                  this text\n"
-            "\nexit status: 0 written, 1 the file could not be written, 2 a bad option\n";
+    line("--list-maps", "print the names of the shipped maps, one a line");
+    line("--version", "print the program's version");
+    line("--help", "this text");
+    text += "\nexit status: 0 written, 1 the file could not be written, 2 a bad option\n";
     return text;
+}
+
+bool writes_png(const RenderOptions& o) {
+    if (o.format != OutputFormat::by_name) return o.format == OutputFormat::png;
+    const std::string& name = o.output;
+    if (name.size() < 4) return false;
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return end == ".png";
+}
+
+std::int32_t whole_width(const RenderOptions& o) { return (o.width + 7) / 8 * 8; }
+std::int32_t whole_height(const RenderOptions& o) { return (o.height + 7) / 8 * 8; }
+
+ImageArea image_area(const RenderOptions& o) {
+    const std::int64_t w = whole_width(o), h = whole_height(o);
+    if (o.tiles_x == 0) return {0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
+    const auto edge = [](std::int64_t index, std::int64_t side, std::int64_t count) {
+        return static_cast<std::int32_t>(index * side / count);
+    };
+    ImageArea a;
+    a.left = edge(o.tile_i, w, o.tiles_x);
+    a.top = edge(o.tile_j, h, o.tiles_y);
+    a.width = edge(o.tile_i + 1, w, o.tiles_x) - a.left;
+    a.height = edge(o.tile_j + 1, h, o.tiles_y) - a.top;
+    return a;
+}
+
+void film_view(const double start[4], const double end[4], std::int32_t frame, std::int32_t frames,
+               double out[4]) {
+    const double* exact = frame <= 0 ? start : frame >= frames - 1 ? end : nullptr;
+    if (exact != nullptr) {
+        for (int i = 0; i < 4; ++i) out[i] = exact[i];
+        return;
+    }
+    const double t = static_cast<double>(frame) / static_cast<double>(frames - 1);
+    const double w0 = start[1] - start[0], h0 = start[3] - start[2];
+    const double width_ratio = (end[1] - end[0]) / w0, height_ratio = (end[3] - end[2]) / h0;
+    const double w = w0 * std::pow(width_ratio, t), h = h0 * std::pow(height_ratio, t);
+    // (w0 - w) / (w0 - w1) is (1 - r^t) / (1 - r) for r = w1 / w0, written
+    // with expm1 so that widths almost equal do not cancel to noise.
+    const double log_ratio = std::log(width_ratio);
+    const double share = log_ratio == 0.0 ? t : std::expm1(t * log_ratio) / std::expm1(log_ratio);
+    // Halves first: the sum of two bounds may overflow where their mean does not.
+    const auto between = [share](double a0, double b0, double a1, double b1) {
+        return (a0 / 2 + b0 / 2) * (1 - share) + (a1 / 2 + b1 / 2) * share;
+    };
+    const double cx = between(start[0], start[1], end[0], end[1]);
+    const double cy = between(start[2], start[3], end[2], end[3]);
+    out[0] = cx - w / 2, out[1] = cx + w / 2;
+    out[2] = cy - h / 2, out[3] = cy + h / 2;
 }

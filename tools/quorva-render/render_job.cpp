@@ -1,21 +1,26 @@
 // quorva-render's set-up of the state, its render loop and progress line,
-// and the picture's headers.
+// and the picture's file.
 #include "render_job.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 
 #include "colour/map_names.h"
+#include "colour/map_paths.h"
 #include "colour/palette_maps.h"
 #include "core/state.h"
 #include "engine/projection.h"
 #include "engine/render.h"
 #include "files/bmp_file.h"
+#include "files/png_file.h"
 
 namespace {
 
@@ -59,19 +64,46 @@ private:
     bool shown_ = false;
 };
 
-// The palette as start-up makes it: the map's entries, entry 0 black. A map
-// given on the command line is a path like any other, not a name to look up
-// among the shipped maps.
+// The shipped map folders, each once, as the warning names them.
+std::string shipped_folders_text() {
+    std::vector<std::filesystem::path> seen;
+    std::string text;
+    for (const std::filesystem::path& dir : shipped_map_dirs()) {
+        const std::filesystem::path normal = dir.lexically_normal();
+        if (std::find(seen.begin(), seen.end(), normal) != seen.end()) continue;
+        seen.push_back(normal);
+        text += ", " + normal.string();
+    }
+    return text;
+}
+
+// The palette as start-up makes it: the map's entries, entry 0 black; or the
+// 256 colours of a parameter file. A map given by a path that exists, or by
+// any name with a folder in it, is that file alone; a bare name is a map name
+// as the program's own, found in the current folder or among the shipped maps.
 void load_palette(const RenderOptions& o) {
+    if (o.has_palette) {
+        for (int i = 0; i < kPaletteSize; ++i) state.palette[i] = o.palette[static_cast<std::size_t>(i)];
+        return;
+    }
     std::string name = kStartupMapName;
+    bool looked_up = true;
     if (!o.map.empty()) {
         std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(o.map, ec);
-        name = ec ? o.map : absolute.string();
+        const bool bare = o.map.find_first_of("/\\") == std::string::npos;
+        if (!bare || std::filesystem::exists(o.map, ec)) {
+            const std::filesystem::path absolute = std::filesystem::absolute(o.map, ec);
+            name = ec ? o.map : absolute.string();
+            looked_up = false;
+        } else {
+            name = o.map;
+        }
     }
     if (load_palette_map(name.c_str(), state.palette, o.ncolors) != 0) {
-        std::fprintf(stderr, "quorva-render: warning: cannot read the map %s; using a random palette\n",
-                     o.map.empty() ? "default.map" : o.map.c_str());
+        const std::string where =
+            looked_up ? " (looked in the current folder" + shipped_folders_text() + ")" : std::string();
+        std::fprintf(stderr, "quorva-render: warning: cannot read the map %s%s; using a random palette\n",
+                     o.map.empty() ? "default.map" : o.map.c_str(), where.c_str());
     }
     state.palette[0] = 0;
 }
@@ -98,12 +130,13 @@ void apply_settings(const RenderOptions& o) {
     state.radius = o.radius;
 }
 
-// The image as a window sizing makes it: sides rounded up to multiples of 8,
-// image_bytes of zeroed memory. The last indices are set as a row set-up
-// would set them, since the projection set-up needs the image size.
-bool make_image(const RenderOptions& o) {
-    const auto width = static_cast<std::int16_t>((o.width + 7) / 8 * 8);
-    const auto height = static_cast<std::int16_t>((o.height + 7) / 8 * 8);
+// The image as a window sizing makes it: the whole picture's sides rounded
+// up to multiples of 8, or a tile's sides as they are, image_bytes of zeroed
+// memory. The last indices are set as a row set-up would set them, since the
+// projection set-up needs the image size.
+bool make_image(const ImageArea& area) {
+    const auto width = static_cast<std::int16_t>(area.width);
+    const auto height = static_cast<std::int16_t>(area.height);
     const std::int32_t size = image_bytes(width, height);
     PVOID block = nullptr;
     if (DosAllocMem(&block, static_cast<ULONG>(size), PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
@@ -151,8 +184,12 @@ bool render_picture(const RenderOptions& o, const RenderThreads& threads) {
     load_palette(o);
     init_state();
     apply_settings(o);
-    if (!make_image(o)) {
+    const ImageArea area = image_area(o);
+    if (!make_image(area)) {
         return false;
+    }
+    if (o.tiles_x != 0) {
+        set_picture_window(whole_width(o), whole_height(o), area.left, area.top);
     }
     setup_projection();
     configure_render_threads(threads);
@@ -163,6 +200,88 @@ bool render_picture(const RenderOptions& o, const RenderThreads& threads) {
 std::vector<std::uint8_t> picture_headers() {
     return build_bmp_headers(state.img_width, state.img_height, state.image_size,
                              palette_snapshot(state.ncolors), state.ncolors);
+}
+
+PictureParams rendered_params(const RenderOptions& o) {
+    PictureParams p;
+    p.width = o.width, p.height = o.height;
+    p.formula = o.formula;
+    p.xl = o.xl, p.xr = o.xr, p.yb = o.yb, p.yt = o.yt;
+    p.realdx = o.realdx, p.imagdy = o.imagdy;
+    p.click_re = o.click_re, p.click_im = o.click_im;
+    p.maxiter = o.maxiter;
+    p.bailout = o.bailout;
+    p.inside = o.inside;
+    p.ncolors = o.ncolors;
+    p.potential = o.potential;
+    p.three_d = o.three_d;
+    p.alpha = o.alpha, p.beta = o.beta, p.phi = o.phi;
+    p.has_ceiling = true;
+    p.ceiling = state.ceiling;
+    p.autoscale = o.autoscale;
+    p.sphere = o.sphere;
+    p.hemisphere = o.hemisphere;
+    p.radius = o.radius;
+    p.has_palette = true;
+    for (int i = 0; i < kPaletteSize; ++i) p.palette[static_cast<std::size_t>(i)] = state.palette[i];
+    return p;
+}
+
+bool picture_file(const RenderOptions& o, PictureFile& out) {
+    const BYTE* const image = state.image;
+    const std::int32_t width = state.img_width, height = state.img_height;
+    out.storage.clear();
+    out.pieces.clear();
+    if (writes_png(o)) {
+        const std::vector<std::uint32_t> palette = palette_snapshot(kPaletteSize);
+        out.storage = build_png_file(image, width, height, static_cast<std::size_t>(width), palette,
+                                     state.ncolors, format_params_text(rendered_params(o)));
+        if (out.storage.empty()) return false;
+        out.pieces.push_back({out.storage.data(), out.storage.size()});
+        return true;
+    }
+    if (width % 4 == 0) {
+        // The buffer as it lies: its rows need no padding, and the bytes after
+        // them were never written.
+        out.storage = picture_headers();
+        if (out.storage.empty()) return false;
+        out.pieces.push_back({out.storage.data(), out.storage.size()});
+        out.pieces.push_back({image, static_cast<std::size_t>(state.image_size.load())});
+        return true;
+    }
+    // A tile's rows, each padded with zeros to a multiple of 4 bytes.
+    const std::size_t stride = (static_cast<std::size_t>(width) + 3) / 4 * 4;
+    const std::size_t padded = stride * static_cast<std::size_t>(height);
+    out.storage = build_bmp_headers(width, height, static_cast<std::int32_t>(padded),
+                                    palette_snapshot(state.ncolors), state.ncolors);
+    if (out.storage.empty()) return false;
+    const std::size_t start = out.storage.size();
+    out.storage.resize(start + padded, 0);
+    for (std::int32_t r = 0; r < height; ++r) {
+        std::memcpy(out.storage.data() + start + static_cast<std::size_t>(r) * stride,
+                    image + static_cast<std::size_t>(r) * static_cast<std::size_t>(width),
+                    static_cast<std::size_t>(width));
+    }
+    out.pieces.push_back({out.storage.data(), out.storage.size()});
+    return true;
+}
+
+std::vector<std::string> shipped_map_names() {
+    std::set<std::string> names;
+    for (const std::filesystem::path& dir : shipped_map_dirs()) {
+        std::error_code ec;
+        std::filesystem::directory_iterator it(dir, ec);
+        if (ec) continue;
+        for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+            if (ec) break;
+            const std::string name = it->path().filename().string();
+            std::error_code kind;
+            if (!name.empty() && name[0] != '.' && std::filesystem::is_regular_file(it->path(), kind)) {
+                names.insert(name);
+            }
+        }
+    }
+    return {names.begin(), names.end()};
 }
 
 void release_picture() {

@@ -1,0 +1,127 @@
+// quorva-render's film views and its parameter file on the command line.
+//
+// A zoom film keeps the point both views agree on where it is in every frame,
+// whatever the zoom's depth and wherever the point lies, and a pure pan moves
+// evenly; its end frames are the two views exactly. --params gives every input first wherever it stands, and options
+// after or before it override single inputs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "files/picture_params.h"
+#include "tools/quorva-render/options.h"
+
+namespace {
+
+// The view of a zoom about (px, py) by `ratio` from `start`: every edge keeps
+// its side of the point at ratio times its distance.
+void zoomed(const double start[4], double px, double py, double ratio, double out[4]) {
+    out[0] = px - (px - start[0]) * ratio;
+    out[1] = px + (start[1] - px) * ratio;
+    out[2] = py - (py - start[2]) * ratio;
+    out[3] = py + (start[3] - py) * ratio;
+}
+
+TEST(FilmView, TheCommonPointStaysAndTheEndsAreExact) {
+    const struct {
+        const char* what;
+        double start[4];
+        double px, py, ratio;   // the end view: a zoom about (px, py)
+    } films[] = {
+        {"deep zoom off centre", {-2.5, 1.5, -1.5, 1.5}, -0.7443, 0.11345, 1e-9},
+        {"zoom out", {-0.5, 0.5, -0.25, 0.25}, 0.3, -0.1, 40.0},
+        {"about a point outside the view", {-2.5, 1.5, -1.5, 1.5}, 10.0, -7.0, 0.5},
+        {"flipped view", {1.5, -2.5, 1.5, -1.5}, 0.25, 0.5, 0.01},
+    };
+    constexpr std::int32_t kFrames = 9;
+    for (const auto& f : films) {
+        SCOPED_TRACE(f.what);
+        double end[4];
+        zoomed(f.start, f.px, f.py, f.ratio, end);
+        const double x_share = (f.px - f.start[0]) / (f.start[1] - f.start[0]);
+        const double y_share = (f.py - f.start[2]) / (f.start[3] - f.start[2]);
+        for (std::int32_t i = 0; i < kFrames; ++i) {
+            double v[4];
+            film_view(f.start, end, i, kFrames, v);
+            const double w = v[1] - v[0], h = v[3] - v[2];
+            const double t = static_cast<double>(i) / (kFrames - 1);
+            EXPECT_NEAR(w / (f.start[1] - f.start[0]), std::pow(f.ratio, t), 1e-9) << "frame " << i;
+            EXPECT_NEAR((f.px - v[0]) / w, x_share, 1e-6) << "frame " << i;
+            EXPECT_NEAR((f.py - v[2]) / h, y_share, 1e-6) << "frame " << i;
+        }
+        double first[4], last[4];
+        film_view(f.start, end, 0, kFrames, first);
+        film_view(f.start, end, kFrames - 1, kFrames, last);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(first[k], f.start[k]);
+            EXPECT_EQ(last[k], end[k]);
+        }
+    }
+}
+
+TEST(FilmView, APanMovesTheCentreEvenly) {
+    const double start[4] = {0.0, 2.0, 0.0, 1.0}, end[4] = {4.0, 6.0, -1.0, 0.0};
+    for (std::int32_t i = 0; i < 5; ++i) {
+        double v[4];
+        film_view(start, end, i, 5, v);
+        EXPECT_DOUBLE_EQ(v[0], i * 1.0) << "frame " << i;
+        EXPECT_DOUBLE_EQ(v[1] - v[0], 2.0) << "frame " << i;
+        EXPECT_DOUBLE_EQ(v[2], i * -0.25) << "frame " << i;
+    }
+}
+
+// A parameter file that says maxiter 77, ncolors 16 and the view 0,1,0,1.
+bool fake_params(const char* path, PictureParams& out, std::string& error) {
+    if (std::string(path) != "view.qpar") {
+        error = std::string(path) + ": cannot be opened";
+        return false;
+    }
+    out = PictureParams{};
+    out.maxiter = 77;
+    out.ncolors = 16;
+    out.xl = 0, out.xr = 1, out.yb = 0, out.yt = 1;
+    out.has_palette = true;
+    out.palette[5] = 0x123456;
+    return true;
+}
+
+ParseResult parse(std::vector<std::string> words, RenderOptions& o, std::string& message) {
+    words.insert(words.begin(), "quorva-render");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    return parse_render_options(static_cast<int>(argv.size()), argv.data(), o, message, fake_params);
+}
+
+TEST(RenderOptionsParams, TheFileFirstWhereverItStandsThenTheOptions) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"--params", "view.qpar", "--maxiter", "9", "out.png"},
+        {"--maxiter", "9", "--params", "view.qpar", "out.png"},
+        {"--maxiter=9", "out.png", "--params=view.qpar"},
+    };
+    for (const auto& line : lines) {
+        RenderOptions o;
+        std::string message;
+        ASSERT_EQ(parse(line, o, message), ParseResult::run) << message;
+        EXPECT_EQ(o.maxiter, 9);        // the option over the file
+        EXPECT_EQ(o.ncolors, 16);       // the file over the default
+        EXPECT_EQ(o.xr, 1.0);
+        EXPECT_TRUE(o.has_palette);
+        EXPECT_EQ(o.palette[5], 0x123456u);
+        EXPECT_EQ(o.output, "out.png");
+    }
+    RenderOptions o;
+    std::string message;
+    ASSERT_EQ(parse({"--map", "grey.map", "--params", "view.qpar", "out.png"}, o, message), ParseResult::run);
+    EXPECT_FALSE(o.has_palette) << "a --map given replaces the file's palette";
+    EXPECT_EQ(o.map, "grey.map");
+
+    EXPECT_EQ(parse({"--params", "other.qpar", "out.png"}, o, message), ParseResult::error);
+    EXPECT_EQ(message, "--params: other.qpar: cannot be opened");
+    EXPECT_EQ(parse({"--params", "view.qpar", "--params", "view.qpar", "out.png"}, o, message),
+              ParseResult::error);
+    EXPECT_NE(message.find("--params"), std::string::npos) << message;
+}
+
+}  // namespace
