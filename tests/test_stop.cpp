@@ -280,6 +280,20 @@ int idle_threads() {
     return count;
 }
 
+// The number of idle threads once it has become `expected`, or what it is
+// after a bounded wait. A worker the pool made may not have run yet: when it
+// first runs it takes its class and, during a stop, leaves it again, so for a
+// moment it counts as idle.
+int idle_threads_settled(int expected) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int count = idle_threads();
+    while (count != expected && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::yield();
+        count = idle_threads();
+    }
+    return count;
+}
+
 // A stand-in for the drawing thread: takes the idle class, tells its kernel
 // id and waits to be let go.
 std::atomic<pid_t> drawing_kernel_tid{0};
@@ -313,9 +327,9 @@ TEST_F(Stop, TheStopRaisesTheDrawingThreadAndTheWorkers) {
     const int workers = idle_threads();
     EXPECT_GE(workers, 3);
     render_stop();
-    EXPECT_EQ(idle_threads(), 0);
+    EXPECT_EQ(idle_threads_settled(0), 0);
     render_resume();
-    EXPECT_EQ(idle_threads(), workers);
+    EXPECT_EQ(idle_threads_settled(workers), workers);
 }
 
 }  // namespace
