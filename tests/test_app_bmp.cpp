@@ -21,13 +21,12 @@
 
 #include "app/bmp_commands.h"
 #include "platform/little_endian.h"
-#include "test_app_fixture.h"
+#include "test_app_files.h"
 #include "tests/fresh_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr char kNoOpen[] = "Couldn't open file.";
 constexpr char kNoCreate[] = "Couldn't create file (duplicate perhaps).";
@@ -130,11 +129,6 @@ struct Picture {
     }
 };
 
-Bytes read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // What a shell command printed, and whether it ended with status 0.
 bool run_command(const std::string& command, std::string* out = nullptr) {
     FILE* pipe = popen(command.c_str(), "r");
@@ -161,50 +155,16 @@ int channel_difference(std::uint32_t a, std::uint32_t b) {
 
 }  // namespace
 
-class AppBmp : public AppWindow {
+class AppBmp : public AppFiles {
 protected:
-    void SetUp() override {
-        AppWindow::SetUp();
-        char pattern[] = "/tmp/quorva-bmp-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
     void TearDown() override {
         unview_bmp_command();   // whatever a test left viewed
-        AppWindow::TearDown();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
+        AppFiles::TearDown();
     }
 
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    void write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream out(dir / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    void save_as(const std::string& file) {
-        headless_queue_file_answer(file);
-        command(IDM_SAVE_BMP);
-    }
-    void view(const std::string& file) {
-        headless_queue_file_answer(file);
-        command(IDM_VIEW_BMP);
-    }
-    static std::size_t boxes() { return headless_message_boxes().size(); }
-    static std::string last_box() {
-        const auto b = headless_message_boxes();
-        return b.empty() ? "" : b.back().text;
-    }
+    void save_as(const std::string& file) { command_with_file(IDM_SAVE_BMP, file); }
+    void view(const std::string& file) { command_with_file(IDM_VIEW_BMP, file); }
 
-    // A palette of distinct colours and a pattern in the image, then a paint.
-    static int pattern(int c, int r) { return (c / 3 + r * 7) & 0xFF; }
-    void paint_pattern() {
-        for (int i = 0; i < kPaletteSize; ++i)
-            state.palette[i] = (static_cast<std::uint32_t>(i) * 0x010307u + 0x204060u) & 0xFFFFFFu;
-        const int w = state.img_width, h = state.img_height;
-        for (int r = 0; r < h; ++r)
-            for (int c = 0; c < w; ++c) image()[r * w + c] = static_cast<BYTE>(pattern(c, r));
-        repaint();
-    }
     // The pattern's pixels of a saved file that differ from the pattern.
     static int pattern_mismatches(const Bytes& file, std::size_t offset) {
         int bad = 0;
@@ -248,8 +208,6 @@ protected:
             for (int x = 0; x < width; ++x) bad += pixels[y * width + x] != state.palette[pattern(x, y)];
         return bad;
     }
-
-    fs::path dir;
 };
 
 // ---- Save as BMP ------------------------------------------------------------------

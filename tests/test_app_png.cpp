@@ -21,22 +21,16 @@
 #include "files/picture_params.h"
 #include "files/png_file.h"
 #include "platform/little_endian.h"
-#include "test_app_fixture.h"
+#include "test_app_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr char kNoCreate[] = "Couldn't create file (duplicate perhaps).";
 constexpr char kNoParams[] = "Couldn't open parameters.";
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-
-Bytes read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // An 8-bit indexed PNG file as libpng reads it: the PLTE as 0x00RRGGBB and
 // the indices, top row first.
@@ -142,53 +136,12 @@ PictureParams awkward_params() {
 
 }  // namespace
 
-class AppPng : public AppWindow {
+class AppPng : public AppFiles {
 protected:
-    void SetUp() override {
-        AppWindow::SetUp();
-        char pattern[] = "/tmp/quorva-png-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        AppWindow::TearDown();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    void save_png_as(const std::string& file) { command_with_file(IDM_SAVE_PNG, file); }
+    void save_bmp_as(const std::string& file) { command_with_file(IDM_SAVE_BMP, file); }
+    void open_params(const std::string& file) { command_with_file(IDM_OPEN_PARAMS, file); }
 
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream out(dir / name, std::ios::binary);
-        out << text;
-    }
-    void save_png_as(const std::string& file) {
-        headless_queue_file_answer(file);
-        command(IDM_SAVE_PNG);
-    }
-    void save_bmp_as(const std::string& file) {
-        headless_queue_file_answer(file);
-        command(IDM_SAVE_BMP);
-    }
-    void open_params(const std::string& file) {
-        headless_queue_file_answer(file);
-        command(IDM_OPEN_PARAMS);
-    }
-    static std::size_t boxes() { return headless_message_boxes().size(); }
-    static std::string last_box() {
-        const auto b = headless_message_boxes();
-        return b.empty() ? "" : b.back().text;
-    }
-
-    // A palette of distinct colours and a pattern in the image, then a paint.
-    static int pattern(int c, int r) { return (c / 3 + r * 7) & 0xFF; }
-    void paint_pattern() {
-        for (int i = 0; i < kPaletteSize; ++i)
-            state.palette[i] = (static_cast<std::uint32_t>(i) * 0x010307u + 0x204060u) & 0xFFFFFFu;
-        const int w = state.img_width, h = state.img_height;
-        for (int r = 0; r < h; ++r)
-            for (int c = 0; c < w; ++c) image()[r * w + c] = static_cast<BYTE>(pattern(c, r));
-        repaint();
-    }
     // A whole pass of the renderer on this thread, then a paint.
     void render_and_paint() {
         state.row = 0;
@@ -252,8 +205,6 @@ protected:
             if (checked(static_cast<USHORT>(m.id))) return false;
         return true;
     }
-
-    fs::path dir;
 };
 
 // ---- Save as PNG ------------------------------------------------------------------

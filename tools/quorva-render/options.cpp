@@ -50,33 +50,30 @@ bool read_double(std::string_view text, double& out) {
     return true;
 }
 
-// Exactly `count` integers in [low, high] separated by commas.
-bool read_ints(std::string_view text, std::size_t count, std::int32_t low, std::int32_t high,
-               std::int32_t* out) {
+// Exactly `count` values separated by commas, value i read by read_one(text, i).
+template <typename ReadOne>
+bool read_list(std::string_view text, std::size_t count, ReadOne read_one) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t comma = text.find(',', start);
         const bool last = i + 1 == count;
         if (last != (comma == std::string_view::npos)) return false;
-        const std::string_view part = text.substr(start, last ? std::string_view::npos : comma - start);
-        if (!read_int(part, low, high, out[i])) return false;
+        if (!read_one(text.substr(start, last ? std::string_view::npos : comma - start), i)) return false;
         start = comma + 1;
     }
     return true;
 }
 
+// Exactly `count` integers in [low, high] separated by commas.
+bool read_ints(std::string_view text, std::size_t count, std::int32_t low, std::int32_t high,
+               std::int32_t* out) {
+    return read_list(text, count,
+                     [&](std::string_view part, std::size_t i) { return read_int(part, low, high, out[i]); });
+}
+
 // Exactly `count` finite numbers separated by commas.
 bool read_doubles(std::string_view text, std::size_t count, double* out) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t comma = text.find(',', start);
-        const bool last = i + 1 == count;
-        if (last != (comma == std::string_view::npos)) return false;
-        const std::string_view part = text.substr(start, last ? std::string_view::npos : comma - start);
-        if (!read_double(part, out[i])) return false;
-        start = comma + 1;
-    }
-    return true;
+    return read_list(text, count, [&](std::string_view part, std::size_t i) { return read_double(part, out[i]); });
 }
 
 // A view XL,XR,YB,YT: four finite numbers whose differences are finite too
@@ -239,32 +236,6 @@ const Option* find_option(std::string_view name) {
         if (name == o.name) return &o;
     }
     return nullptr;
-}
-
-// Every input of the picture from a parameter file; what the file leaves out
-// has its default there, as here.
-void apply_params(const PictureParams& p, RenderOptions& o) {
-    o.width = p.width, o.height = p.height;
-    o.formula = p.formula;
-    o.xl = p.xl, o.xr = p.xr, o.yb = p.yb, o.yt = p.yt;
-    o.realdx = p.realdx, o.imagdy = p.imagdy;
-    o.click_re = p.click_re, o.click_im = p.click_im;
-    o.maxiter = p.maxiter;
-    o.bailout = p.bailout;
-    o.inside = p.inside;
-    o.ncolors = p.ncolors;
-    o.potential = p.potential;
-    o.three_d = p.three_d;
-    o.alpha = p.alpha, o.beta = p.beta, o.phi = p.phi;
-    o.has_ceiling = p.has_ceiling;
-    o.ceiling = p.ceiling;
-    o.autoscale = p.autoscale;
-    o.sphere = p.sphere;
-    o.hemisphere = p.hemisphere;
-    o.radius = p.radius;
-    o.has_palette = p.has_palette;
-    o.palette = p.palette;
-    o.map = p.map;
 }
 
 std::string view_text(const double* v) {
@@ -440,9 +411,9 @@ ParseResult parse_render_options(int argc, char** argv, RenderOptions& options,
             message = "--params: " + error;
             return ParseResult::error;
         }
-        const std::string file = options.params;
-        apply_params(p, options);
-        options.params = file;
+        // Every input of the picture; what the file leaves out has its default
+        // there, as here.
+        static_cast<PictureParams&>(options) = p;
     }
     for (const Given& g : given) {
         if (&g != params && !read(g)) return ParseResult::error;

@@ -10,7 +10,6 @@
 // picture like any other.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -18,28 +17,11 @@
 
 enum class OutputFormat { by_name, bmp, png };
 
-struct RenderOptions {
-    std::int32_t width = 640, height = 480;  // as asked; the image rounds them up to 8
-    std::int32_t formula = 1;
-    double xl = -2.5, xr = 1.5, yb = -1.5, yt = 1.5;  // a film's frame: the frame's view
-    double realdx = 0.0, imagdy = 0.0;
-    double click_re = 0.0, click_im = 0.0;
-    std::int32_t maxiter = 255;
-    double bailout = 2.0;
-    std::int32_t inside = 1;
-    std::int32_t ncolors = 256;
-    std::string map;            // empty: the default map
-    bool has_palette = false;   // from --params: these 256 colours replace the map's
-    std::array<std::uint32_t, 256> palette{};
-    bool potential = false;
-    bool three_d = false;
-    double alpha = 20.0, beta = 10.0, phi = 10.0;
-    bool has_ceiling = false;   // without --ceiling: ncolors / 5 + ncolors
-    double ceiling = 0.0;
-    bool autoscale = true;
-    bool sphere = false;
-    bool hemisphere = false;
-    double radius = 1.0;
+// The picture's inputs are those of a parameter file, with their defaults:
+// width and height as asked (the image rounds them up to 8), xl .. yt a
+// film's frame's view once parsed, map empty for the default map, and
+// has_palette set by --params, whose 256 colours then replace the map's.
+struct RenderOptions : PictureParams {
     std::int32_t passes = 1;
     std::int32_t threads = 0;   // threads computing each row; 0: one per core
 

@@ -203,25 +203,9 @@ std::vector<std::uint8_t> picture_headers() {
 }
 
 PictureParams rendered_params(const RenderOptions& o) {
-    PictureParams p;
-    p.width = o.width, p.height = o.height;
-    p.formula = o.formula;
-    p.xl = o.xl, p.xr = o.xr, p.yb = o.yb, p.yt = o.yt;
-    p.realdx = o.realdx, p.imagdy = o.imagdy;
-    p.click_re = o.click_re, p.click_im = o.click_im;
-    p.maxiter = o.maxiter;
-    p.bailout = o.bailout;
-    p.inside = o.inside;
-    p.ncolors = o.ncolors;
-    p.potential = o.potential;
-    p.three_d = o.three_d;
-    p.alpha = o.alpha, p.beta = o.beta, p.phi = o.phi;
+    PictureParams p = o;
     p.has_ceiling = true;
     p.ceiling = state.ceiling;
-    p.autoscale = o.autoscale;
-    p.sphere = o.sphere;
-    p.hemisphere = o.hemisphere;
-    p.radius = o.radius;
     p.has_palette = true;
     for (int i = 0; i < kPaletteSize; ++i) p.palette[static_cast<std::size_t>(i)] = state.palette[i];
     return p;
